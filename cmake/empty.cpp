@@ -1,0 +1,1 @@
+// keeps nw_game non-empty before the game has sources

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what the game needs, builds it and starts it. Extra arguments go to the game.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" release
+exec "$root/build/release/apps/nightward" "$@"

@@ -16,7 +16,13 @@ namespace nw {
 
 namespace {
 
-std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+// Built by appending: g++ 12 at -O2 warns falsely (-Wrestrict) on "'" + std::string.
+std::string Quote(const std::filesystem::path& path) {
+    std::string out(1, '\'');
+    out += path.native();
+    out += '\'';
+    return out;
+}
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
@@ -28,8 +34,9 @@ void SetError(std::string* out, std::string text) {
 // writers (threads or processes) off each other's temporary file.
 std::filesystem::path TempNameFor(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
-    std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(getpid()) +
-                       "-" + std::to_string(counter.fetch_add(1));
+    std::string name(1, '.');
+    name += target.filename().native();
+    name += ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
     return target.parent_path() / name;
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -23,7 +24,30 @@ constexpr const char* kCreateTable =
 constexpr int kBusyTimeoutMs = 5000;
 constexpr int kMaxBadRowsReported = 10;
 
-std::string Quote(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Built by appending: g++ 12 at -O2 warns falsely (-Wrestrict) on "'" + std::string.
+std::string Quote(std::string_view text) {
+    std::string out(1, '\'');
+    out += text;
+    out += '\'';
+    return out;
+}
+
+// SQLite's integrity report spans lines; a log entry should not.
+std::string OneLine(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& row : rows) {
+        for (char c : row) {
+            if (c == '\n') {
+                out += "; ";
+            } else {
+                out += c;
+            }
+        }
+        out += "; ";
+    }
+    if (!out.empty()) out.resize(out.size() - 2);
+    return out;
+}
 
 enum class Fault { None, Corrupt, Unavailable };
 
@@ -139,6 +163,12 @@ struct PrefsStore::Impl {
         persistent = false;
     }
 
+    void KeepWalOnClose(bool keep) {
+        int flag = keep ? 1 : 0;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &flag);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, flag, nullptr);
+    }
+
     // Runs a statement to completion, collecting the first column of each row.
     int Run(const char* sql, std::vector<std::string>* rows = nullptr) {
         sqlite3_stmt* stmt = nullptr;
@@ -161,19 +191,26 @@ struct PrefsStore::Impl {
     Attempt TryOpen(const std::string& file, bool inMemory) {
         int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) return Failed(rc, "cannot be opened");
+        return Prepare(inMemory);
+    }
+
+    // Checks and sets up the connection in `db`.
+    Attempt Prepare(bool inMemory) {
+        int rc = SQLITE_OK;
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        // Until the file is known to be sound, closing must not checkpoint into it or delete its
+        // -wal: a damaged store is moved aside with its log as found.
+        KeepWalOnClose(true);
 
         // Check before changing anything, so a damaged file is moved aside exactly as it was
         // found. The first real read of the file happens here: a file that is not SQLite shows up now.
         std::vector<std::string> check;
-        rc = Run("PRAGMA integrity_check(8)", &check);
-        if (rc != SQLITE_OK) return Failed(rc, "cannot be read as a SQLite database");
+        rc = Run("PRAGMA integrity_check(3)", &check);
+        if (rc != SQLITE_OK) return Failed(rc, "cannot be read");
         if (check.empty() || check.front() != "ok") {
-            std::string found;
-            for (const std::string& line : check) found += (found.empty() ? "" : "; ") + line;
             CloseDb();
-            return {Fault::Corrupt, "fails the integrity check: " + found};
+            return {Fault::Corrupt, "fails the integrity check: " + OneLine(check)};
         }
         bool needsTable = false;
         Attempt schema = CheckSchema(&needsTable);
@@ -182,11 +219,24 @@ struct PrefsStore::Impl {
             return schema;
         }
 
-        std::vector<std::string> mode;
-        if ((rc = Run("PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return Failed(rc, "rejected write-ahead logging");
-        if (!inMemory && (mode.empty() || mode.front() != "wal"))
-            Log::Warning(Where() + ": the filesystem refused write-ahead logging (journal mode " +
-                         (mode.empty() ? std::string("unknown") : mode.front()) + "); writes are still durable");
+        KeepWalOnClose(false);
+
+        // A read-only file still gives the player their saved settings; only changes are lost.
+        const bool readOnly = sqlite3_db_readonly(db, "main") == 1;
+        if (readOnly && needsTable) {
+            CloseDb();
+            return {Fault::Unavailable, "is read-only and holds no preferences table"};
+        }
+        if (readOnly) {
+            Log::Error(Where() + " is read-only; changed preferences will not be kept");
+        } else {
+            std::vector<std::string> mode;
+            if ((rc = Run("PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK)
+                return Failed(rc, "rejected write-ahead logging");
+            if (!inMemory && (mode.empty() || mode.front() != "wal"))
+                Log::Warning(Where() + ": the filesystem refused write-ahead logging (journal mode " +
+                             (mode.empty() ? std::string("unknown") : mode.front()) + "); writes are still durable");
+        }
         // FULL flushes the log on every commit: a write that returned survives a power cut.
         if ((rc = Run("PRAGMA synchronous=FULL")) != SQLITE_OK) return Failed(rc, "rejected synchronous=FULL");
         if (needsTable && (rc = Run(kCreateTable)) != SQLITE_OK) return Failed(rc, "cannot create the prefs table");
@@ -201,8 +251,6 @@ struct PrefsStore::Impl {
             (rc = sqlite3_prepare_v3(db, deleteSql, -1, SQLITE_PREPARE_PERSISTENT, &deleteStmt, nullptr)) != SQLITE_OK)
             return Failed(rc, "cannot prepare its statements");
 
-        if (sqlite3_db_readonly(db, "main") == 1)
-            Log::Error(Where() + " is read-only; changed preferences will not be kept");
         ReportBadRows();
         return {};
     }
@@ -282,10 +330,48 @@ struct PrefsStore::Impl {
         return moved;
     }
 
-    void OpenInMemory() {
+    // A file that can be read but not opened for writing (read-only file in a read-only folder,
+    // where SQLite cannot make its -shm) still holds the player's settings: copy it into memory.
+    // True when a sound copy was made.
+    bool OpenSnapshotInMemory() {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return false;
+        std::string uri = "file:";
+        for (char c : path.string()) {
+            if (c == '%' || c == '?' || c == '#') {
+                char escaped[4];
+                std::snprintf(escaped, sizeof escaped, "%%%02x", static_cast<unsigned char>(c));
+                uri += escaped;
+            } else {
+                uri += c;
+            }
+        }
+        uri += "?immutable=1";
+        sqlite3* source = nullptr;
+        if (sqlite3_open_v2(uri.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(source);
+            return false;
+        }
+        bool copied = false;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            if (sqlite3_backup* backup = sqlite3_backup_init(db, "main", source, "main")) {
+                copied = sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+                copied = sqlite3_backup_finish(backup) == SQLITE_OK && copied;
+            }
+        }
+        sqlite3_close_v2(source);
+        if (copied && Prepare(true).fault == Fault::None) return true;
+        CloseDb();
+        return false;
+    }
+
+    // Returns what the session runs on, for the log line.
+    std::string OpenInMemory(bool tryCopy) {
+        persistent = false;
+        if (tryCopy && OpenSnapshotInMemory()) return "a copy of it in memory";
         Attempt a = TryOpen(":memory:", true);
         if (a.fault != Fault::None) Log::Error("Prefs: even a store in memory cannot be opened: " + a.what);
-        persistent = false;
+        return "an empty store in memory";
     }
 
     // Fills `found` and `out` for `key`; false when the read itself failed. Call with the mutex held.
@@ -355,12 +441,12 @@ bool PrefsStore::Open(const std::filesystem::path& path) {
     Impl& m = *impl_;
     m.CloseDb();
     m.path = path;
+    const std::string lost = " for this session; changed preferences will not be kept";
 
     std::string folderError;
     if (path.has_parent_path() && !CreateFolders(path.parent_path(), &folderError)) {
-        Log::Error(m.Where() + ": " + folderError + "; using a store in memory for this session, "
-                   "changed preferences will not be kept");
-        m.OpenInMemory();
+        std::string using_ = m.OpenInMemory(false);
+        Log::Error(m.Where() + ": " + folderError + "; using " + using_ + lost);
         return false;
     }
 
@@ -369,30 +455,30 @@ bool PrefsStore::Open(const std::filesystem::path& path) {
         m.persistent = true;
         return true;
     }
-    if (first.fault == Fault::Corrupt) {
-        IoResult<std::filesystem::path> moved = m.MoveAsideWithCompanions();
-        if (moved) {
-            Attempt fresh = m.TryOpen(path.string(), false);
-            if (fresh.fault == Fault::None) {
-                Log::Error(m.Where() + " " + first.what + "; moved it to " + Quote(moved->string()) +
-                           " and started with empty preferences");
-                m.persistent = true;
-                return true;
-            }
-            Log::Error(m.Where() + " " + first.what + "; moved it to " + Quote(moved->string()) +
-                       ", but a fresh store " + fresh.what + "; using a store in memory for this session, "
-                       "changed preferences will not be kept");
-        } else {
-            Log::Error(m.Where() + " " + first.what + ", and " + moved.Error() +
-                       "; using a store in memory for this session, changed preferences will not be kept");
-        }
-    } else {
-        // Not proven broken (a lock, permissions, a disk error): leave the file alone.
-        Log::Error(m.Where() + " " + first.what + "; using a store in memory for this session, "
-                   "changed preferences will not be kept");
+    if (first.fault != Fault::Corrupt) {
+        // Not proven broken (permissions, a lock, a disk error): leave the file where it is.
+        std::string using_ = m.OpenInMemory(true);
+        Log::Error(m.Where() + " " + first.what + "; using " + using_ + lost);
+        return false;
     }
-    m.OpenInMemory();
-    return false;
+
+    IoResult<std::filesystem::path> moved = m.MoveAsideWithCompanions();
+    if (!moved) {
+        std::string using_ = m.OpenInMemory(false);
+        Log::Error(m.Where() + " " + first.what + ", and " + moved.Error() + "; using " + using_ + lost);
+        return false;
+    }
+    Attempt fresh = m.TryOpen(path.string(), false);
+    if (fresh.fault != Fault::None) {
+        std::string using_ = m.OpenInMemory(false);
+        Log::Error(m.Where() + " " + first.what + "; moved it to " + Quote(moved->string()) +
+                   ", but a fresh store " + fresh.what + "; using " + using_ + lost);
+        return false;
+    }
+    Log::Error(m.Where() + " " + first.what + "; moved it to " + Quote(moved->string()) +
+               " and started with empty preferences");
+    m.persistent = true;
+    return true;
 }
 
 bool PrefsStore::OpenDefault() { return Open(DataFolder() / "prefs.db"); }
@@ -508,9 +594,7 @@ std::string PrefsStore::CheckIntegrity() const {
     std::vector<std::string> rows;
     if (int rc = impl_->Run("PRAGMA integrity_check", &rows); rc != SQLITE_OK) return impl_->DbError();
     if (rows.size() == 1 && rows.front() == "ok") return {};
-    std::string found;
-    for (const std::string& line : rows) found += (found.empty() ? "" : "; ") + line;
-    return found.empty() ? "no answer from the integrity check" : found;
+    return rows.empty() ? "no answer from the integrity check" : OneLine(rows);
 }
 
 namespace Prefs {

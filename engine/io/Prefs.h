@@ -13,8 +13,10 @@
 // Bad files never stop the game. A database that is not SQLite, has a table layout this code did
 // not write, or fails its integrity check is logged as an error naming the file and the fault,
 // moved aside with its -wal/-shm files (see MoveAside), and replaced by an empty store. If the
-// file cannot be opened at all (no permission, locked, disk error) it is left where it is and
-// the store runs in memory for this session, with an error logged. Single rows whose stored
+// file cannot be opened for writing (no permission, locked, disk error) it is left where it is
+// and the store runs in memory for this session, starting from a copy of the file when it can
+// still be read, with an error logged. The same happens when a corrupt file cannot be moved
+// aside. Single rows whose stored
 // value is unusable (unknown kind, wrong value type, out of int range) are reported once when
 // the store opens; reads of them return the default, and they are kept until overwritten.
 #include <filesystem>

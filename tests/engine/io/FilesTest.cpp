@@ -91,7 +91,6 @@ TEST(WriteAllTextAtomic, FailedWriteLeavesTheOldFileIntact) {
         const char* name;
         std::function<std::filesystem::path(const TempDir&)> setUp;  // returns the target
         std::function<std::string()> content;
-        bool needsNonRoot = false;
     };
     const Case cases[] = {
         {"path through a file",
@@ -109,22 +108,9 @@ TEST(WriteAllTextAtomic, FailedWriteLeavesTheOldFileIntact) {
              return d / "save.json";
          },
          [] { return std::string("new"); }},
-        {"read-only folder",
-         [](const TempDir& d) {
-             std::filesystem::create_directory(d / "ro");
-             WriteOrDie(d / "ro" / "save.json", "old content");
-             ::chmod((d / "ro").c_str(), 0555);
-             return d / "ro" / "save.json";
-         },
-         [] { return std::string("new"); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsNonRoot && ::geteuid() == 0) {
-            // Root writes into read-only folders anyway; the file-size case below covers a
-            // failure halfway through instead.
-            continue;
-        }
         TempDir dir;
         std::filesystem::path target = c.setUp(dir);
         std::optional<std::string> before;
@@ -139,6 +125,28 @@ TEST(WriteAllTextAtomic, FailedWriteLeavesTheOldFileIntact) {
         }
         EXPECT_EQ(dir.Entries(target.parent_path()), entriesBefore);
     }
+}
+
+TEST(WriteAllTextAtomic, ReadOnlyFolderLeavesTheOldFileIntact) {
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::filesystem::path folder = dir / "ro";
+    std::filesystem::create_directory(folder);
+    WriteOrDie(folder / "save.json", "old content");
+    test::GiveToUnprivileged(folder);
+    test::GiveToUnprivileged(folder / "save.json");
+    ::chmod(folder.c_str(), 0555);
+    // Run as an ordinary account: root would write into the folder regardless.
+    int result = test::RunUnprivileged([&] {
+        std::string error;
+        if (WriteAllTextAtomic(folder / "save.json", "new content", &error)) return 1;
+        if (error.find((folder / "save.json").string()) == std::string::npos) return 2;
+        if (error.find("Permission denied") == std::string::npos) return 3;
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "1: write claimed success, 2: error does not name the file, 3: reason missing";
+    EXPECT_EQ(ReadOrDie(folder / "save.json"), "old content");
+    EXPECT_EQ(dir.Entries(folder), (std::set<std::string>{"save.json"}));
 }
 
 // A write that dies halfway (disk full, quota) must not touch the old file. The file-size limit

@@ -1,9 +1,13 @@
 #pragma once
 // Scratch folders, environment changes and log capture shared by the io tests.
+#include <grp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -97,6 +101,33 @@ public:
 private:
     RecordingSink sink_;
 };
+
+// The account permission checks are made against when the tests run as root (root ignores
+// read-only bits).
+constexpr uid_t kUnprivilegedId = 65534;
+
+// Runs `body` in a forked child without root's powers, so permission checks apply even when the
+// tests run as root. Returns the child's exit code: 0 for success, otherwise the body's own code
+// for what went wrong; -1 if it did not exit normally, 100 if privileges could not be dropped.
+inline int RunUnprivileged(const std::function<int()>& body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0))
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Hands a path to the unprivileged account (a no-op when not root).
+inline void GiveToUnprivileged(const std::filesystem::path& path) {
+    if (::geteuid() == 0) {
+        EXPECT_EQ(::chown(path.c_str(), kUnprivilegedId, kUnprivilegedId), 0) << path;
+    }
+}
 
 inline std::string ReadOrDie(const std::filesystem::path& path) {
     IoResult<std::string> text = ReadAllText(path);

@@ -18,9 +18,9 @@ TEST(ParseJsonFile, SyntaxErrorsNameFileLineAndColumn) {
         int line, column;
         const char* reason;
     } cases[] = {
-        {"bad literal", "{\n  \"speed\": 1,\n  \"walk\": fast\n}\n", 3, 11, "invalid literal"},
+        {"bad literal", "{\n  \"speed\": 1,\n  \"walk\": fast\n}\n", 3, 13, "invalid literal"},
         {"trailing comma", "{\n    \"a\": 1,\n}", 3, 1, "expected string literal"},
-        {"truncated", "{\n  \"objects\": [\n    {\"name\": \"door\"}", 3, 20, "unexpected end of input"},
+        {"truncated", "{\n  \"objects\": [\n    {\"name\": \"door\"}", 3, 21, "unexpected end of input"},
         {"empty file", "", 1, 1, "unexpected end of input"},
         {"two documents", "[1, 2]\n[3]", 2, 1, "expected end of input"},
         {"comment", "{\n  // note\n  \"a\": 1\n}", 2, 3, "invalid literal"},

@@ -150,8 +150,8 @@ TEST(PrefsAcrossProcesses, WritesReportedBeforeSigkillAreAllThere) {
     std::map<std::string, int> expected;
     const std::size_t killAfter[] = {40, 77, 120};
     for (std::size_t round = 0; round < std::size(killAfter); ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        const std::string prefix = "r" + std::to_string(round) + "_";
+        const std::string prefix = 'r' + std::to_string(round) + '_';
+        SCOPED_TRACE(prefix);
         Child child = StartChild("loop", db, prefix);
         std::string partial;
         std::vector<std::string> lines = ReadLines(child.readFd, killAfter[round], partial);

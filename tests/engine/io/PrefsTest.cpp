@@ -296,6 +296,23 @@ TEST(PrefsStore, CorruptFilesAreMovedAsideAndAFreshStoreOpened) {
              damage(f, 4096 * 4, 4096, '\0');
          },
          "malformed"},
+        {"damaged file whose log still holds commits",
+         [&](const std::filesystem::path& f) {
+             manyRows(f);
+             // Leave committed rows in the -wal, as a crash before a checkpoint would.
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
+             int one = 1;
+             sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &one);
+             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+             ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; INSERT INTO prefs VALUES ('late', 'int', 1)",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+             ASSERT_GT(std::filesystem::file_size(f.string() + "-wal"), 0u);
+             damage(f, 4096 * 2 + 16, 64, '\xff');
+         },
+         "integrity check"},
         {"truncated file",
          [&](const std::filesystem::path& f) {
              manyRows(f);
@@ -397,6 +414,62 @@ TEST(PrefsStore, UnopenableFileFallsBackToMemoryAndIsLeftAlone) {
         EXPECT_TRUE(store.SetInt("volume", 3));
         EXPECT_EQ(store.GetInt("volume"), 3);
     }
+}
+
+// Run as an ordinary account, since root ignores read-only bits. The child's checks come back as
+// its exit code: 0 when all held, else the number of the first that failed.
+TEST(PrefsStore, ReadOnlyStoreIsCopiedIntoMemoryAndLeftUntouched) {
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::filesystem::path folder = dir / "ro";
+    const std::filesystem::path file = folder / "prefs.db";
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(file));
+        store.SetInt("volume", 7);
+        store.SetFloat("look", 0.5f);
+    }
+    const std::string original = ReadOrDie(file);
+    ::chmod(file.c_str(), 0444);
+    ::chmod(folder.c_str(), 0555);
+    int result = test::RunUnprivileged([&] {
+        ScopedLog log;
+        PrefsStore store;
+        if (store.Open(file)) return 1;
+        if (store.IsPersistent()) return 2;
+        if (store.GetInt("volume") != 7 || store.GetFloat("look") != 0.5f) return 3;  // saved values still seen
+        if (!store.SetInt("volume", 3) || store.GetInt("volume") != 3) return 4;    // the session still works
+        if (!log.Sink().Contains(LogLevel::Error, file.string())) return 5;
+        if (!log.Sink().Contains(LogLevel::Error, "copy of it in memory")) return 6;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadOrDie(file), original);
+    EXPECT_EQ(dir.Entries(folder), (std::set<std::string>{"prefs.db"}));
+}
+
+TEST(PrefsStore, CorruptFileThatCannotBeMovedIsLeftAndMemoryUsed) {
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::filesystem::path folder = dir / "ro";
+    const std::filesystem::path file = folder / "prefs.db";
+    std::filesystem::create_directory(folder);
+    WriteOrDie(file, std::string(8192, 'x'));
+    test::GiveToUnprivileged(folder);
+    test::GiveToUnprivileged(file);
+    ::chmod(folder.c_str(), 0555);
+    int result = test::RunUnprivileged([&] {
+        ScopedLog log;
+        PrefsStore store;
+        if (store.Open(file) || store.IsPersistent()) return 1;
+        if (!store.SetInt("volume", 3) || store.GetInt("volume") != 3) return 2;
+        if (!log.Sink().Contains(LogLevel::Error, "file is not a database")) return 3;
+        if (!log.Sink().Contains(LogLevel::Error, "cannot move")) return 4;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadOrDie(file), std::string(8192, 'x'));
+    EXPECT_EQ(dir.Entries(folder), (std::set<std::string>{"prefs.db"}));
 }
 
 TEST(PrefsStore, ClosedStoreGivesDefaultsAndRefusesWrites) {

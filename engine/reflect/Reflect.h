@@ -84,6 +84,9 @@ struct FieldInfo {
     std::function<Json(const void* self, const SaveContext&)> save;
     std::function<void(void* self, const Json&, LoadContext&, const std::string& path)> load;
     std::function<void(const void* src, void* dst, const RemapContext&)> copy;
+    // The member itself, for plain fields (null for getter/setter properties); the scenario
+    // runner reads event lists through it.
+    std::function<void*(void* self)> address;
 };
 
 struct MethodInfo {
@@ -393,6 +396,7 @@ public:
         f.copy = [member](const void* src, void* dst, const RemapContext& ctx) {
             Codec<V>::Copy(static_cast<const C*>(src)->*member, static_cast<C*>(dst)->*member, ctx);
         };
+        f.address = [member](void* self) -> void* { return &(static_cast<C*>(self)->*member); };
         info_.ownFields.push_back(std::move(f));
         return *this;
     }

@@ -245,27 +245,45 @@ Quaternion FromBasis(Vector3 xa, Vector3 ya, Vector3 za) {
 }  // namespace
 
 Vector3 Quaternion::eulerAngles() const {
-    const Quaternion q = Normalize(*this);
-    const float r12 = 2 * (q.y * q.z - q.w * q.x);
-    const float sx = Mathf::Clamp(-r12, -1.0f, 1.0f);
-    float ex, ey, ez;
-    if (std::fabs(sx) > 0.99999f) {
+    // In double: near vertical the angles are ill-conditioned, and float rounding in the
+    // matrix terms would turn y and z by tenths of a degree.
+    // Normalised in double too: a float-normalised quaternion is unit only to about 1e-7,
+    // which is the whole error budget here.
+    double x = this->x, y = this->y, z = this->z, w = this->w;
+    const double len = std::sqrt(x * x + y * y + z * z + w * w);
+    if (len < 1e-12) return {};
+    x /= len;
+    y /= len;
+    z /= len;
+    w /= len;
+    // R = Ry * Rx * Rz: r12 = -sin x, (r10, r11) = cos x * (sin z, cos z),
+    // (r02, r22) = cos x * (sin y, cos y).
+    const double r12 = 2 * (y * z - w * x);
+    const double r10 = 2 * (x * y + w * z);
+    const double r11 = 1 - 2 * (x * x + z * z);
+    const double sx = std::clamp(-r12, -1.0, 1.0);
+    // cos x from its own two terms rather than from sin x, which has no precision left there.
+    const double cx = std::sqrt(r10 * r10 + r11 * r11);
+    const double ex = std::atan2(sx, cx);
+    double ey, ez;
+    // A float quaternion for "straight down" still carries cos x of about 1e-7; folding z into
+    // y below this costs at most 0.002 degrees.
+    constexpr double kGimbalCos = 1e-5;
+    if (cx < kGimbalCos) {
         // Looking straight up or down: put all of the turn into y.
-        ex = std::asin(sx);
-        const float r20 = 2 * (q.x * q.z - q.w * q.y);
-        const float r00 = 1 - 2 * (q.y * q.y + q.z * q.z);
+        const double r20 = 2 * (x * z - w * y);
+        const double r00 = 1 - 2 * (y * y + z * z);
         ey = std::atan2(-r20, r00);
         ez = 0;
     } else {
-        ex = std::asin(sx);
-        const float r02 = 2 * (q.x * q.z + q.w * q.y);
-        const float r22 = 1 - 2 * (q.x * q.x + q.y * q.y);
-        const float r10 = 2 * (q.x * q.y + q.w * q.z);
-        const float r11 = 1 - 2 * (q.x * q.x + q.z * q.z);
+        const double r02 = 2 * (x * z + w * y);
+        const double r22 = 1 - 2 * (x * x + y * y);
         ey = std::atan2(r02, r22);
         ez = std::atan2(r10, r11);
     }
-    return {Wrap360(ex * Mathf::Rad2Deg), Wrap360(ey * Mathf::Rad2Deg), Wrap360(ez * Mathf::Rad2Deg)};
+    constexpr double kToDeg = 180.0 / 3.14159265358979323846;
+    return {Wrap360(static_cast<float>(ex * kToDeg)), Wrap360(static_cast<float>(ey * kToDeg)),
+            Wrap360(static_cast<float>(ez * kToDeg))};
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {

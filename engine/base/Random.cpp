@@ -51,7 +51,14 @@ float RandomGenerator::Value() {
     return static_cast<float>(NextU32() >> 8) / 16777215.0f;
 }
 
-float RandomGenerator::Range(float min, float max) { return min + (max - min) * Value(); }
+float RandomGenerator::Range(float min, float max) {
+    const float t = Value();
+    // min + (max - min) * 1 can round to either side of max: the top draw is max itself, and
+    // nothing strays outside the bounds.
+    if (t >= 1.0f) return max;
+    const float v = min + (max - min) * t;
+    return min <= max ? Mathf::Clamp(v, min, max) : Mathf::Clamp(v, max, min);
+}
 
 namespace Random {
 RandomGenerator& Generator() {
@@ -77,8 +84,11 @@ Vector2 insideUnitCircle() {
     }
 }
 Quaternion rotation() {
-    const Vector3 axis = onUnitSphere();
-    return Quaternion::AngleAxis(Range(0.0f, 360.0f), axis);
+    // Shoemake's method: uniform over all orientations. A random angle about a random axis
+    // is not, and leans towards small turns.
+    const float u1 = value(), u2 = Range(0.0f, 2.0f * Mathf::PI), u3 = Range(0.0f, 2.0f * Mathf::PI);
+    const float a = std::sqrt(1.0f - u1), b = std::sqrt(u1);
+    return Quaternion::Normalize({a * std::sin(u2), a * std::cos(u2), b * std::sin(u3), b * std::cos(u3)});
 }
 }  // namespace Random
 

@@ -103,6 +103,7 @@ enum HookBits : uint32_t {
     HookFixedUpdate = 1u << 2,
     HookAnimatorIK = 1u << 3,
     HookApplicationPause = 1u << 4,
+    HookStart = 1u << 5,
 };
 
 struct TypeInfo {

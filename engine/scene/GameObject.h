@@ -24,6 +24,7 @@ uint32_t HookMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= HookFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::OnAnimatorIK), void (Component::*)(int)>) m |= HookAnimatorIK;
     if constexpr (!std::is_same_v<decltype(&T::OnApplicationPause), void (Component::*)(bool)>) m |= HookApplicationPause;
+    if constexpr (!std::is_same_v<decltype(&T::Start), void (Component::*)()>) m |= HookStart;
     return m;
 }
 // The type description of a component class, with its hooks worked out from the class itself.

@@ -40,10 +40,19 @@ struct World::Impl {
         if (h & HookAnimatorIK) ik.push_back(c);
         if (h & HookApplicationPause) pause.push_back(c);
     }
+    // Only the lists the component can be in are searched.
     void NullOut(Component* c) {
-        for (auto* list : {&update, &late, &fixed, &ik, &pause, &startQueue})
-            for (Component*& e : *list)
+        const uint32_t h = c->type().hooks;
+        auto clear = [c](std::vector<Component*>& list) {
+            for (Component*& e : list)
                 if (e == c) e = nullptr;
+        };
+        if (h & HookUpdate) clear(update);
+        if (h & HookLateUpdate) clear(late);
+        if (h & HookFixedUpdate) clear(fixed);
+        if (h & HookAnimatorIK) clear(ik);
+        if (h & HookApplicationPause) clear(pause);
+        if (c->queuedForStart_) clear(startQueue);
         listsDirty = true;
     }
     void Compact() {
@@ -69,11 +78,19 @@ World::~World() {
     std::vector<Scene*> scenes;
     for (auto& s : impl_->scenes) scenes.push_back(s.get());
     for (Scene* s : scenes) {
-        std::vector<GameObject*> roots = s->roots_;
-        for (GameObject* r : roots) DestroyImmediate(r);
+        std::vector<GameObject*> roots;
+        roots.swap(s->roots_);
+        for (GameObject* r : roots) {
+            r->scene_ = nullptr;
+            DestroyImmediate(r);
+        }
     }
-    std::vector<GameObject*> roots = persistent_->roots_;
-    for (GameObject* r : roots) DestroyImmediate(r);
+    std::vector<GameObject*> roots;
+    roots.swap(persistent_->roots_);
+    for (GameObject* r : roots) {
+        r->scene_ = nullptr;
+        DestroyImmediate(r);
+    }
     impl_->objects.clear();
     impl_->scenes.clear();
     gCurrent = previous == this ? nullptr : previous;
@@ -105,8 +122,13 @@ void World::SetActiveScene(Scene* scene) {
 
 void World::UnloadScene(Scene* scene) {
     if (!scene || scene->persistent_) return;
-    std::vector<GameObject*> roots = scene->roots_;
-    for (GameObject* r : roots) DestroyImmediate(r);
+    // Taken out first, so each destroy does not search the root list.
+    std::vector<GameObject*> roots;
+    roots.swap(scene->roots_);
+    for (GameObject* r : roots) {
+        r->scene_ = nullptr;
+        DestroyImmediate(r);
+    }
     std::erase_if(impl_->scenes, [&](auto& p) { return p.get() == scene; });
     if (active_ == scene) {
         active_ = nullptr;
@@ -241,7 +263,10 @@ void World::EnableComponent(Component* c) {
     if (c->enabledCalled_) return;
     c->enabledCalled_ = true;
     c->OnEnable();
-    if (!c->started_ && !c->queuedForStart_) {
+    if (!c->started_ && !(c->type().hooks & HookStart)) {
+        // Nothing to run at Start: it counts as started from its first enable.
+        c->started_ = true;
+    } else if (!c->started_ && !c->queuedForStart_) {
         c->queuedForStart_ = true;
         impl_->startQueue.push_back(c);
     }
@@ -281,7 +306,7 @@ void World::Activate(GameObject* go) {
             c->awoken_ = true;
             c->Awake();
         }
-        if (c->enabled_ && go->activeInHierarchy_ && !c->destroyQueued_) EnableComponent(c);
+        if (c->enabled_ && go->activeInHierarchy_ && !c->destroyQueued_ && c != go->transform_) EnableComponent(c);
     }
 }
 

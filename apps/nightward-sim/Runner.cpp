@@ -125,7 +125,7 @@ private:
             Fail(-1, "scene", "expected a scene file path or an inline scene");
         if (!ok) Fail(-1, "scene", engine_->scenes().lastError());
         logMark_ = sink_.Entries().size();
-        for (auto& [k, v] : eventMarks_) v = 0;
+        eventMarks_ = SnapshotEvents();
     }
 
     // ---- lookups
@@ -367,7 +367,8 @@ private:
                 FieldPath fp = ResolveField(it.key(), step);
                 if (fp.field->kind != FieldKind::EventList || !fp.field->address) Fail(step, it.key(), "not an event list");
                 auto* list = static_cast<EventList*>(fp.field->address(fp.component));
-                const uint64_t base = eventMarks_[it.key()];
+                auto mark = eventMarks_.find({fp.component, fp.field});
+                const uint64_t base = mark == eventMarks_.end() ? 0 : mark->second;
                 const json n = list->raiseCount() - base;
                 if (!Matches(it.value(), n, why)) return it.key() + ": expected " + Short(it.value()) + " raises, got " + Short(n);
             }
@@ -391,24 +392,23 @@ private:
         return "";
     }
 
+    // Raise counts of every event list now, so `eventsRaised` counts from the last expect.
+    std::map<std::pair<const Component*, const FieldInfo*>, uint64_t> SnapshotEvents() const {
+        std::map<std::pair<const Component*, const FieldInfo*>, uint64_t> out;
+        World::Current().VisitLoadedObjects([&](GameObject* go) {
+            for (Component* c : go->components())
+                for (const FieldInfo* f : c->type().Fields())
+                    if (f->kind == FieldKind::EventList && f->address)
+                        out[{c, f}] = static_cast<EventList*>(f->address(c))->raiseCount();
+            return true;
+        });
+        return out;
+    }
+
     void MarkExpect() {
         logMark_ = sink_.Entries().size();
         for (auto& [k, v] : seen_) v.clear();
-        for (auto& [path, mark] : eventMarks_) {
-            (void)path;
-            (void)mark;
-        }
-        // Event raise counts restart from here.
-        std::map<std::string, uint64_t> marks;
-        for (auto& [path, old] : eventMarks_) {
-            (void)old;
-            try {
-                FieldPath fp = ResolveField(path, -1);
-                marks[path] = static_cast<EventList*>(fp.field->address(fp.component))->raiseCount();
-            } catch (const Failure&) {
-            }
-        }
-        eventMarks_ = std::move(marks);
+        eventMarks_ = SnapshotEvents();
     }
 
     void SetPrefs(const json& prefs, int step, const std::string& path) {
@@ -563,7 +563,7 @@ private:
     RecordingSink sink_;
     size_t logMark_ = 0;
     std::map<std::string, std::vector<json>> seen_;
-    std::map<std::string, uint64_t> eventMarks_;
+    std::map<std::pair<const Component*, const FieldInfo*>, uint64_t> eventMarks_;
 };
 
 void Scenario::InputStep(const std::string& kind, const json& v, int index) {

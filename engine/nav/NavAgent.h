@@ -82,7 +82,8 @@ private:
     Vector3 destination_{};
     Vector3 velocity_{}, desiredVelocity_{}, nextPosition_{};
     Vector3 lastWritten_{};
-    bool wroteTransform_ = false;
+    bool lastWrittenValid_ = false;  // the transform holds lastWritten_ unless someone moved it
+    bool simulated_ = false;         // nextPosition_ is the crowd's
     bool placementWarned_ = false;
     std::string reportedProblem_;
     mutable uint64_t cornersStamp_ = 0;

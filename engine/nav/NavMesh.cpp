@@ -17,7 +17,7 @@
 namespace nw {
 
 // Module-internal: the agents' crowd runs on the same Detour mesh.
-const dtNavMesh* DetourMeshOf(const NavMesh& mesh);
+dtNavMesh* DetourMeshOf(const NavMesh& mesh);
 
 namespace {
 
@@ -303,8 +303,8 @@ std::shared_ptr<BakedData> BakeAll(const std::vector<Vector3>& vertices, const s
 
     int gw = 0, gh = 0;
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &gw, &gh);
-    const int tw = (gw + cfg.tileSize - 1) / cfg.tileSize;
-    const int th = (gh + cfg.tileSize - 1) / cfg.tileSize;
+    const int tw = std::max(1, (gw + cfg.tileSize - 1) / cfg.tileSize);
+    const int th = std::max(1, (gh + cfg.tileSize - 1) / cfg.tileSize);
     const unsigned tileBits = std::max(1u, Log2(NextPow2(static_cast<unsigned>(tw * th))));
     if (tileBits > 14) {
         Log::Error("NavMesh bake of scene '" + scene + "': the level is " + std::to_string(bmax[0] - bmin[0]) + " x " +
@@ -432,7 +432,7 @@ struct NavMesh::Impl {
     }
 };
 
-const dtNavMesh* DetourMeshOf(const NavMesh& mesh) {
+dtNavMesh* DetourMeshOf(const NavMesh& mesh) {
     return mesh.impl() ? mesh.impl()->mesh : nullptr;
 }
 

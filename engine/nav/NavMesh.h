@@ -25,7 +25,7 @@ struct NavMeshBuildSettings {
     // ---- voxel grid: 0.15 m keeps 1 m doors open (after erosion) without blowing up the bake
     float cellSize = 0.15f;
     float cellHeight = 0.1f;
-    int tileSize = 64;            // cells per tile side
+    int tileSize = 128;          // cells per tile side
     // ---- clean-up
     float minRegionArea = 2.0f;   // m^2; islands smaller than this are dropped (table tops...)
     float mergeRegionArea = 20.0f;

@@ -6,6 +6,7 @@
 // over their triangles); code that builds a level by hand calls Rebake() when it is done, and
 // tools or tests may bake from their own triangles with Bake().
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,7 +61,8 @@ private:
     std::vector<Ref<NavAgent>> agents_;  // enabled agents, in the order they came
     uint64_t stamp_ = 1;                 // bumps whenever agents may have moved
 
-    void ResetCrowd();
+    void ResetCrowd(int minCapacity = 0, const std::function<void()>& whileDown = {});
+    bool Registered(const NavAgent& agent) const;
     bool Validate(NavAgent& agent);
     bool EnsureInCrowd(NavAgent& agent);
     void RemoveFromCrowd(NavAgent& agent);

@@ -12,6 +12,7 @@
 #include "engine/reflect/Reflect.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
 #include "engine/time/Engine.h"
 #include "engine/time/Time.h"
@@ -244,6 +245,16 @@ TEST_F(NavAgentTest, EmptyBakeLeavesAgentsWithoutPathsAndStill) {
     EXPECT_TRUE(agent->corners().empty());
     EXPECT_EQ(agent->transform()->position(), Vector3(1, 0, 1));
     EXPECT_EQ(nav->agentCount(), 0);
+
+    // The floor is taken away under a walking agent: it stops where it is.
+    Bake(navtest::FloorWithWall());
+    ASSERT_TRUE(agent->SetDestination({8, 0, 8}));
+    engine->RunFrames(20);
+    const Vector3 at = agent->transform()->position();
+    EXPECT_FALSE(nav->Bake({}, {}, "Empty Basement"));
+    engine->RunFrames(30);
+    EXPECT_FALSE(agent->hasPath());
+    EXPECT_EQ(agent->transform()->position(), at);
 }
 
 TEST_F(NavAgentTest, BadAgentSizesAreReportedOnceByNameAndGetNoPath) {
@@ -495,6 +506,39 @@ TEST_F(NavAgentTest, BakesFromTheSceneBoxColliders) {
     engine->NotifySceneLoaded(*empty);
     EXPECT_TRUE(log.sink.Contains(LogLevel::Warning, "Flooded Cellar"));
     EXPECT_TRUE(nav->navMesh().empty());
+}
+
+// A scene file with a walled room and a zombie: loading it bakes the mesh and the zombie walks
+// with its authored settings.
+TEST_F(NavAgentTest, LoadingASceneBakesItAndAuthoredAgentsWalk) {
+    const Json scene = Json::parse(R"({
+      "name": "Ward B",
+      "objects": [
+        { "id": "floor", "name": "Floor", "position": [0, -0.1, 0],
+          "components": [ { "type": "BoxCollider", "fields": { "size": [20, 0.2, 20] } } ] },
+        { "id": "wall", "name": "Wall", "position": [0, 1.5, 0],
+          "components": [ { "type": "BoxCollider", "fields": { "size": [10, 3, 0.4] } } ] },
+        { "id": "z1", "name": "Zombie", "position": [0, 0, -5],
+          "components": [ { "type": "NavAgent", "fields": { "speed": 1.5, "stoppingDistance": 1.0, "angularSpeed": 240 } } ] }
+      ] })");
+    ASSERT_TRUE(engine->scenes().LoadSceneJsonNow(scene, "content/scenes/WardB.scene.json"));
+    EXPECT_FALSE(nav->navMesh().empty());
+    GameObject* zombie = GameObject::Find("Zombie");
+    ASSERT_NE(zombie, nullptr);
+    NavAgent* agent = zombie->GetComponent<NavAgent>();
+    ASSERT_NE(agent, nullptr);
+    EXPECT_EQ(agent->speed, 1.5f);
+    EXPECT_EQ(agent->stoppingDistance, 1.0f);
+    ASSERT_TRUE(agent->SetDestination({0, 0, 5}));
+    float fastest = 0;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            fastest = std::max(fastest, agent->velocity().magnitude());
+            return agent->remainingDistance() <= agent->stoppingDistance;
+        },
+        60 * 20));
+    EXPECT_LE(fastest, 1.5f + 0.01f);
+    EXPECT_GT(fastest, 1.2f);
 }
 
 TEST(NavAgentType, IsRegisteredForContentFiles) {

@@ -145,7 +145,7 @@ public:
                 alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
                 alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
                 alSourcef(s, AL_SEC_OFFSET, static_cast<ALfloat>(v.time));
-                it = sources_.emplace(v.id, Src{s, v.seekSerial, false}).first;
+                it = sources_.emplace(v.id, Src{s, v.seekSerial}).first;
             }
             Src& src = it->second;
             const ALuint s = src.source;
@@ -156,7 +156,8 @@ public:
             alSource3f(s, AL_POSITION, v.position.x, v.position.y, -v.position.z);
             ALint state = AL_INITIAL;
             alGetSourcei(s, AL_SOURCE_STATE, &state);
-            if (src.seekSerial != v.seekSerial) {
+            const bool seeked = src.seekSerial != v.seekSerial;
+            if (seeked) {
                 alSourcef(s, AL_SEC_OFFSET, static_cast<ALfloat>(v.time));
                 src.seekSerial = v.seekSerial;
             } else if (!dev_->loopback && state == AL_PLAYING) {
@@ -169,9 +170,9 @@ public:
             }
             const bool audible = !v.held && v.pitch > 0;
             if (audible) {
-                // A source the device finished a little early is left stopped, not restarted.
-                if (state == AL_INITIAL || state == AL_PAUSED) alSourcePlay(s);
-                src.started = true;
+                // A source the device finished a little early is left stopped, not restarted,
+                // unless the state moved it back.
+                if (state == AL_INITIAL || state == AL_PAUSED || (seeked && state == AL_STOPPED)) alSourcePlay(s);
             } else if (state == AL_PLAYING) {
                 alSourcePause(s);
             }
@@ -187,7 +188,6 @@ private:
     struct Src {
         ALuint source = 0;
         uint64_t seekSerial = 0;
-        bool started = false;
     };
 
     ALuint Acquire() {

@@ -59,12 +59,12 @@ struct Envelope {
 struct Formant {
     double frequency = 500, frequencyEnd = 500, q = 5, gain = 1;
 };
-struct FilterSpec {
+struct FilterDesc {
     FilterType type = FilterType::Lowpass;
     double cutoff = 1000, cutoffEnd = 1000, q = 0.707;
     std::vector<Formant> formants;
 };
-struct DistSpec {
+struct DistDesc {
     bool on = false;
     double drive = 1, mix = 1;
 };
@@ -79,18 +79,18 @@ struct Note {
     double at = 0, length = 0, gain = 1;
     std::vector<double> frequencies;
 };
-struct RepeatSpec {
+struct RepeatDesc {
     int count = 1;
     double spacing = 0, gainStep = 1, pitchStep = 1, jitter = 0, gainJitter = 0, pitchJitter = 0;
 };
-struct LayerSpec {
+struct LayerDesc {
     bool tone = false;
     double start = 0, duration = -1, gain = 1;
     Envelope envelope;
-    std::vector<FilterSpec> filters;
-    DistSpec distortion;
+    std::vector<FilterDesc> filters;
+    DistDesc distortion;
     Lfo tremolo;
-    RepeatSpec repeat;
+    RepeatDesc repeat;
     NoiseColor color = NoiseColor::White;
     double density = 200;
     Wave wave = Wave::Sine;
@@ -102,11 +102,11 @@ struct LayerSpec {
     double detune = 0;
     std::vector<Note> notes;
 };
-struct EchoSpec {
+struct EchoDesc {
     bool on = false;
     double delay = 0.25, feedback = 0.3, mix = 0.3;
 };
-struct ReverbSpec {
+struct ReverbDesc {
     bool on = false;
     double size = 0.7, damping = 0.5, mix = 0.3;
 };
@@ -117,11 +117,11 @@ struct Recipe {
     double gain = 1, normalize = 0;
     bool loop = false;
     double loopCrossfade = 0.25;
-    std::vector<LayerSpec> layers;
-    std::vector<FilterSpec> filters;
-    DistSpec distortion;
-    EchoSpec echo;
-    ReverbSpec reverb;
+    std::vector<LayerDesc> layers;
+    std::vector<FilterDesc> filters;
+    DistDesc distortion;
+    EchoDesc echo;
+    ReverbDesc reverb;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -305,8 +305,8 @@ Envelope ReadEnvelope(Reader& r, const json& j, const JsonPath& p) {
     return e;
 }
 
-FilterSpec ReadFilter(Reader& r, const json& j, const JsonPath& p) {
-    FilterSpec f;
+FilterDesc ReadFilter(Reader& r, const json& j, const JsonPath& p) {
+    FilterDesc f;
     if (!r.Object(j, p, {"type", "cutoff", "cutoffEnd", "q", "formants"})) return f;
     f.type = static_cast<FilterType>(r.Choice(j, "type", p,
                                               {"lowpass", "highpass", "bandpass", "lowpass1", "highpass1", "formant"}, 0,
@@ -344,8 +344,8 @@ FilterSpec ReadFilter(Reader& r, const json& j, const JsonPath& p) {
     return f;
 }
 
-std::vector<FilterSpec> ReadFilters(Reader& r, const json& obj, const JsonPath& parent) {
-    std::vector<FilterSpec> out;
+std::vector<FilterDesc> ReadFilters(Reader& r, const json& obj, const JsonPath& parent) {
+    std::vector<FilterDesc> out;
     if (!obj.contains("filters")) return out;
     const JsonPath p = parent.Field("filters");
     const json& j = obj["filters"];
@@ -357,8 +357,8 @@ std::vector<FilterSpec> ReadFilters(Reader& r, const json& obj, const JsonPath& 
     return out;
 }
 
-DistSpec ReadDistortion(Reader& r, const json& obj, const JsonPath& parent) {
-    DistSpec d;
+DistDesc ReadDistortion(Reader& r, const json& obj, const JsonPath& parent) {
+    DistDesc d;
     if (!obj.contains("distortion")) return d;
     const JsonPath p = parent.Field("distortion");
     if (!r.Object(obj["distortion"], p, {"drive", "mix"})) return d;
@@ -379,8 +379,8 @@ Lfo ReadLfo(Reader& r, const json& obj, const char* key, const JsonPath& parent,
     return l;
 }
 
-LayerSpec ReadLayer(Reader& r, const json& j, const JsonPath& p, double clipDuration) {
-    LayerSpec L;
+LayerDesc ReadLayer(Reader& r, const json& j, const JsonPath& p, double clipDuration) {
+    LayerDesc L;
     if (!r.Object(j, p, {"type", "start", "duration", "gain", "envelope", "filters", "distortion", "tremolo", "repeat",
                          "color", "density", "wave", "frequency", "frequencyEnd", "sweep", "sweepTime", "duty", "vibrato",
                          "drift", "partials", "voices", "detune", "notes"}))
@@ -541,7 +541,7 @@ bool ReadRecipe(const json& j, const std::string& defaultName, Recipe& R, std::v
     }
     // A guard against recipes that would take minutes to render or gigabytes to hold.
     double work = 0;
-    for (const LayerSpec& L : R.layers) {
+    for (const LayerDesc& L : R.layers) {
         const double perSecond = static_cast<double>(std::max<size_t>(1, L.partials.size()) * L.voices) * L.repeat.count;
         if (L.notes.empty()) {
             work += (L.duration > 0 ? L.duration : R.duration) * perSecond;
@@ -592,10 +592,25 @@ double PolyBlep(double t, double dt) {
     return 0.0;
 }
 
+// Sine of a phase in [0, 1) from a table: synthesis spends most of its time here, and the
+// interpolation error (about 3e-7) is far below what 16-bit output can hold.
+double TableSine(double phase) {
+    constexpr int kSize = 4096;
+    static const std::vector<double> table = [] {
+        std::vector<double> t(kSize + 1);
+        for (int i = 0; i <= kSize; ++i) t[static_cast<size_t>(i)] = std::sin(2.0 * kPi * i / kSize);
+        return t;
+    }();
+    const double x = phase * kSize;
+    const int i = std::clamp(static_cast<int>(x), 0, kSize - 1);
+    const double f = x - i;
+    return table[static_cast<size_t>(i)] + (table[static_cast<size_t>(i) + 1] - table[static_cast<size_t>(i)]) * f;
+}
+
 double WaveAt(Wave w, double phase, double dt, double duty) {
     switch (w) {
         case Wave::Sine:
-            return std::sin(2.0 * kPi * phase);
+            return TableSine(phase);
         case Wave::Saw:
             return 2.0 * phase - 1.0 - PolyBlep(phase, dt);
         case Wave::Square: {
@@ -675,7 +690,7 @@ double SweepValue(double from, double to, double u, bool exponential) {
     return exponential ? from * std::pow(to / from, u) : from + (to - from) * u;
 }
 
-void ApplyFilter(const FilterSpec& f, std::vector<double>& buf) {
+void ApplyFilter(const FilterDesc& f, std::vector<double>& buf) {
     const size_t n = buf.size();
     if (n == 0) return;
     const double span = n > 1 ? static_cast<double>(n - 1) : 1.0;
@@ -712,13 +727,13 @@ void ApplyFilter(const FilterSpec& f, std::vector<double>& buf) {
     }
 }
 
-void ApplyDistortion(const DistSpec& d, std::vector<double>& buf) {
+void ApplyDistortion(const DistDesc& d, std::vector<double>& buf) {
     if (!d.on) return;
     const double norm = 1.0 / std::tanh(d.drive);
     for (double& x : buf) x = x * (1.0 - d.mix) + d.mix * std::tanh(d.drive * x) * norm;
 }
 
-void ApplyEcho(const EchoSpec& e, std::vector<double>& buf) {
+void ApplyEcho(const EchoDesc& e, std::vector<double>& buf) {
     if (!e.on) return;
     const size_t d = std::max<size_t>(1, static_cast<size_t>(std::llround(e.delay * kRate)));
     std::vector<double> line(d, 0.0);
@@ -732,7 +747,7 @@ void ApplyEcho(const EchoSpec& e, std::vector<double>& buf) {
 }
 
 // A small Schroeder-Moorer room: damped combs in parallel, then all-passes in series.
-void ApplyReverb(const ReverbSpec& v, std::vector<double>& buf) {
+void ApplyReverb(const ReverbDesc& v, std::vector<double>& buf) {
     if (!v.on) return;
     static const int kCombs[4] = {1557, 1617, 1491, 1422};
     static const int kPasses[2] = {556, 441};
@@ -772,7 +787,7 @@ void ApplyReverb(const ReverbSpec& v, std::vector<double>& buf) {
 
 // One tone over `buf` (from sample `offset`, `count` samples): the layer's waveform, partials
 // and voices at `freq` sweeping to `freqEnd`, shaped by `env` over `envLength` seconds.
-void RenderTone(const LayerSpec& L, double freq, double freqEnd, double pitch, double gain, Rng& rng,
+void RenderTone(const LayerDesc& L, double freq, double freqEnd, double pitch, double gain, Rng& rng,
                 const Envelope& env, double envLength, std::vector<double>& buf, size_t offset, size_t count) {
     std::vector<Partial> partials = L.partials;
     if (partials.empty()) partials.push_back(Partial{});
@@ -792,31 +807,38 @@ void RenderTone(const LayerSpec& L, double freq, double freqEnd, double pitch, d
     if (L.drift.on) drift.Init(L.drift.rate, rng);
     const double sweepLen = L.sweepTime > 0 ? L.sweepTime : envLength;
     const double vibPhase0 = rng.Uniform();
+    // Partial decays as running products rather than an exp per sample.
+    std::vector<double> fall(partials.size(), 1.0), fallStep(partials.size(), 1.0);
+    for (size_t p = 0; p < partials.size(); ++p)
+        if (partials[p].decay > 0) fallStep[p] = std::exp(-1.0 / (partials[p].decay * kRate));
     for (size_t i = 0; i < count && offset + i < buf.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
         double f = SweepValue(freq, freqEnd, std::min(1.0, t / sweepLen), L.sweepExp) * pitch;
-        if (L.vibrato.on) f *= 1.0 + L.vibrato.depth * std::sin(2.0 * kPi * (L.vibrato.rate * t + vibPhase0));
+        if (L.vibrato.on) {
+            const double vp = L.vibrato.rate * t + vibPhase0;
+            f *= 1.0 + L.vibrato.depth * TableSine(vp - std::floor(vp));
+        }
         if (L.drift.on) f *= 1.0 + L.drift.depth * drift.Next();
         double s = 0;
         for (size_t p = 0; p < partials.size(); ++p) {
             const Partial& part = partials[p];
             const double fp = f * part.ratio;
+            const double amp = part.gain * fall[p];
+            fall[p] *= fallStep[p];
             if (fp >= kRate * 0.5) continue;  // a partial above what the rate can hold is dropped
-            double amp = part.gain;
-            if (part.decay > 0) amp *= std::exp(-t / part.decay);
             for (int v = 0; v < voices; ++v) {
                 double& ph = phase[static_cast<size_t>(v) * partials.size() + p];
                 const double dt = fp * detune[static_cast<size_t>(v)] / kRate;
                 s += amp * WaveAt(L.wave, ph, dt, L.duty);
-                ph += dt;
-                ph -= std::floor(ph);
+                ph += dt;  // dt < 1: partials above half the rate were dropped, detune is at most an octave
+                if (ph >= 1.0) ph -= 1.0;
             }
         }
         buf[offset + i] += s * norm * EnvelopeAt(env, t, envLength);
     }
 }
 
-void RenderNoise(const LayerSpec& L, Rng& rng, std::vector<double>& buf) {
+void RenderNoise(const LayerDesc& L, Rng& rng, std::vector<double>& buf) {
     const size_t n = buf.size();
     const double len = static_cast<double>(n) / kRate;
     double b0 = 0, b1 = 0, b2 = 0, brown = 0;
@@ -846,7 +868,7 @@ void RenderNoise(const LayerSpec& L, Rng& rng, std::vector<double>& buf) {
     }
 }
 
-void RenderLayer(const LayerSpec& L, const Recipe& R, size_t layerIndex, double clipSeconds, std::vector<double>& mix) {
+void RenderLayer(const LayerDesc& L, const Recipe& R, size_t layerIndex, double clipSeconds, std::vector<double>& mix) {
     for (int rep = 0; rep < L.repeat.count; ++rep) {
         Rng rng(StreamSeed(R.seed, layerIndex, static_cast<uint64_t>(rep)));
         double start = L.start + rep * L.repeat.spacing;
@@ -875,7 +897,7 @@ void RenderLayer(const LayerSpec& L, const Recipe& R, size_t layerIndex, double 
                                L.envelope, noteLen, buf, at, count);
             }
         }
-        for (const FilterSpec& f : L.filters) ApplyFilter(f, buf);
+        for (const FilterDesc& f : L.filters) ApplyFilter(f, buf);
         ApplyDistortion(L.distortion, buf);
         if (L.tremolo.on)
             for (size_t i = 0; i < n; ++i)
@@ -891,7 +913,7 @@ std::shared_ptr<AudioClip> Render(const Recipe& R) {
     const double seconds = static_cast<double>(n + fade) / kRate;
     std::vector<double> mix(n + fade, 0.0);
     for (size_t i = 0; i < R.layers.size(); ++i) RenderLayer(R.layers[i], R, i, seconds, mix);
-    for (const FilterSpec& f : R.filters) ApplyFilter(f, mix);
+    for (const FilterDesc& f : R.filters) ApplyFilter(f, mix);
     ApplyDistortion(R.distortion, mix);
     ApplyEcho(R.echo, mix);
     ApplyReverb(R.reverb, mix);
@@ -971,6 +993,8 @@ std::shared_ptr<AudioClip> LoadSoundRecipe(const std::string& path, std::string*
     auto parsed = ParseJsonFile(file);
     if (!parsed) {
         problem = parsed.Error();
+        const std::string absolute = file.string();
+        if (problem.compare(0, absolute.size(), absolute) == 0) problem = path + problem.substr(absolute.size());
     } else {
         std::vector<RecipeProblem> problems;
         if (auto clip = SynthesizeSound(*parsed, name, &problems)) return clip;

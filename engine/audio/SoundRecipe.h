@@ -6,6 +6,7 @@
 // Recipe (every field optional unless marked; times in seconds, frequencies in Hz or as note
 // names such as "A4", "C#3", "Eb2"):
 //   name          clip name; default the file name without .sound.json
+//   comment       free text for the author
 //   duration      required, (0, 120]
 //   seed          integer, default 1
 //   gain          mix gain, default 1

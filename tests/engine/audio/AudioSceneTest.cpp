@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
@@ -103,6 +106,27 @@ TEST_F(AudioScene, NewEngineStartsUnpausedAtFullVolume) {
     engine_ = std::make_unique<Engine>();
     EXPECT_FALSE(AudioListener::pause());
     EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
+}
+
+TEST(AudioOutputChoice, EnvironmentDecidesWhenNothingWasAsked) {
+    AudioSystem::SetOutputMode(AudioOutputMode::Auto);
+    struct Case {
+        const char* env;
+        AudioOutputMode expect;
+    };
+    for (const Case& c : {Case{"silent", AudioOutputMode::Silent}, Case{"loopback", AudioOutputMode::Loopback}}) {
+        ::setenv("NIGHTWARD_AUDIO", c.env, 1);
+        Engine engine;
+        EXPECT_EQ(Engine::System<AudioSystem>()->outputMode(), c.expect) << c.env;
+    }
+    ::setenv("NIGHTWARD_AUDIO", "silent", 1);
+    AudioSystem::SetOutputMode(AudioOutputMode::Loopback);  // an explicit choice wins
+    {
+        Engine engine;
+        EXPECT_EQ(Engine::System<AudioSystem>()->outputMode(), AudioOutputMode::Loopback);
+    }
+    ::unsetenv("NIGHTWARD_AUDIO");
+    AudioSystem::SetOutputMode(AudioOutputMode::Auto);
 }
 
 }  // namespace

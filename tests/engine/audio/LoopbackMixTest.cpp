@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -85,6 +86,23 @@ TEST_F(LoopbackMix, MixesAFrameOfRealTimeAndFollowsPlayPauseAndEnd) {
     EXPECT_FALSE(s->isPlaying());
     EXPECT_LT(Level(), 1e-6);
     EXPECT_EQ(audio_->renderedVoiceCount(), 0);
+}
+
+TEST_F(LoopbackMix, SeekingMovesTheDeviceVoiceToo) {
+    // Half a second of silence, then half a second of tone.
+    auto tone = Tone("tone", 1.0);
+    std::vector<float> samples = tone->data();
+    std::fill(samples.begin(), samples.begin() + 22050, 0.0f);
+    AudioSource* s = Source("seek", AudioClip::FromSamples("halves", samples));
+    s->Play();
+    engine_->RunFrames(3);
+    EXPECT_LT(Level(), 1e-6);
+    s->SetTime(0.6f);
+    engine_->RunFrames(1);
+    EXPECT_GT(Level(), 0.05);
+    s->SetTime(0.1f);
+    engine_->RunFrames(1);
+    EXPECT_LT(Level(), 1e-6);
 }
 
 TEST_F(LoopbackMix, GainFollowsVolumeAndGlobalVolume) {

@@ -213,7 +213,7 @@ TEST_F(RecipeFiles, SyntaxErrorNamesFileLineAndColumn) {
     auto clip = LoadSoundRecipe("content/sounds/typo.sound.json");
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->samples(), 0);
-    EXPECT_NE(clip->loadError().find("typo.sound.json"), std::string::npos);
+    EXPECT_EQ(clip->loadError().rfind("content/sounds/typo.sound.json: line 2", 0), 0u) << clip->loadError();
     EXPECT_NE(clip->loadError().find("line 2"), std::string::npos) << clip->loadError();
 }
 

@@ -88,6 +88,12 @@ public:
     // starts a new run).
     static void ResetSharedState();
 
+    // ---- the shared state read and written as properties of the component (reflection)
+    template <class V, V* Shared>
+    V SharedGet() const { return *Shared; }
+    template <class V, V* Shared>
+    void SharedSet(V value) { *Shared = value; }
+
     // ---- lifecycle
     void Awake() override;
     void FixedUpdate() override;

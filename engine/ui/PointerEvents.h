@@ -88,8 +88,13 @@ uint32_t PointerHookMaskOf() {
 // Tells the event system exactly which events a type handles. Types never declared still get
 // every event that reaches their object, but do not stop it from bubbling further up.
 void RegisterPointerHooks(const TypeInfo& type, uint32_t mask);
-// The declared mask; false when the type was never declared.
-bool FindPointerHooks(const TypeInfo& type, uint32_t& mask);
+struct PointerHooks {
+    uint32_t declared = 0;        // hooks known to be handled: these stop the bubbling
+    bool undeclaredRest = false;  // the type (or the part below its declared base) was never declared
+};
+// A type that was not declared itself answers with its nearest declared base's hooks, and still
+// gets every other event (an undeclared subclass may add hooks).
+PointerHooks FindPointerHooks(const TypeInfo& type);
 
 }  // namespace nw
 

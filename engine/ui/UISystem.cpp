@@ -252,7 +252,9 @@ void UpdateHover(PointerTrack& t, GameObject* hit) {
         if (GameObject* go = r.get(); go && !contains(before, go) && go->activeInHierarchy()) CallHooks(go, PointerEventKind::Enter, t.data);
 }
 
-void Press(PointerTrack& t, GameObject* hit) {
+// Handlers may destroy what they are told about: everything is read again through weak
+// references after each call.
+void Press(PointerTrack& t, const Ref<GameObject>& hit) {
     PointerEventData& d = t.data;
     d.pressPosition = d.position;
     d.eligibleForClick = true;
@@ -264,11 +266,12 @@ void Press(PointerTrack& t, GameObject* hit) {
     d.pointerDrag = nullptr;
     t.pressed = true;
     if (!hit) return;
-    GameObject* target = ExecutePointerEvent(hit, PointerEventKind::Down, d);
-    if (!target) target = FindPointerHandler(hit, PointerEventKind::Click);
+    Ref<GameObject> target = ExecutePointerEvent(hit.get(), PointerEventKind::Down, d);
+    if (!hit) return;
+    if (!target) target = FindPointerHandler(hit.get(), PointerEventKind::Click);
     if (!target) target = hit;
     d.pointerPress = target;
-    GameObject* drag = FindHandlerMask(hit, PointerHookAnyDrag);
+    GameObject* drag = FindHandlerMask(hit.get(), PointerHookAnyDrag);
     d.pointerDrag = drag;
     if (drag && HasImmediateDrag(drag)) d.useDragThreshold = false;
 }
@@ -279,35 +282,33 @@ void MoveAndDrag(PointerTrack& t, float threshold) {
     for (const Ref<GameObject>& r : hovered)
         if (GameObject* go = r.get(); go && go->activeInHierarchy()) CallHooks(go, PointerEventKind::Move, d);
     if (!t.pressed || !d.rawPointerPress) return;
-    GameObject* drag = d.pointerDrag.get();
-    GameObject* from = d.rawPointerPress.get();
     if (!d.dragging) {
         if (d.useDragThreshold && (d.position - d.pressPosition).magnitude() < threshold) return;
         d.dragging = true;
-        ExecutePointerEvent(from, PointerEventKind::BeginDrag, d, drag);
+        ExecutePointerEvent(d.rawPointerPress.get(), PointerEventKind::BeginDrag, d, d.pointerDrag.get());
     }
     // A drag taken by another object than the press ends the press: no click.
-    if (drag && d.pointerPress && d.pointerPress.get() != drag) {
-        ExecutePointerEvent(from, PointerEventKind::Up, d, d.pointerPress.get());
+    if (d.pointerDrag && d.pointerPress && d.pointerPress.get() != d.pointerDrag.get()) {
+        ExecutePointerEvent(d.rawPointerPress.get(), PointerEventKind::Up, d, d.pointerPress.get());
         d.eligibleForClick = false;
         d.pointerPress = nullptr;
     }
     ExecutePointerEvent(d.rawPointerPress.get(), PointerEventKind::Drag, d, d.pointerDrag.get());
 }
 
-void Release(PointerTrack& t, GameObject* hit) {
+void Release(PointerTrack& t, const Ref<GameObject>& hit) {
     PointerEventData& d = t.data;
-    GameObject* press = d.pointerPress.get();
-    GameObject* raw = d.rawPointerPress.get();
-    if (press) {
-        ExecutePointerEvent(raw ? raw : press, PointerEventKind::Up, d, press);
-        if (d.eligibleForClick && hit && InChain(hit, press) && !press->IsDestroyed())
-            ExecutePointerEvent(d.rawPointerPress ? d.rawPointerPress.get() : press, PointerEventKind::Click, d, press);
+    if (d.pointerPress) {
+        GameObject* from = d.rawPointerPress ? d.rawPointerPress.get() : d.pointerPress.get();
+        ExecutePointerEvent(from, PointerEventKind::Up, d, d.pointerPress.get());
+        if (d.eligibleForClick && hit && d.pointerPress && InChain(hit.get(), d.pointerPress.get())) {
+            from = d.rawPointerPress ? d.rawPointerPress.get() : d.pointerPress.get();
+            ExecutePointerEvent(from, PointerEventKind::Click, d, d.pointerPress.get());
+        }
     }
     if (d.dragging) {
-        GameObject* drag = d.pointerDrag.get();
-        GameObject* from = d.rawPointerPress ? d.rawPointerPress.get() : drag;
-        if (from) ExecutePointerEvent(from, PointerEventKind::EndDrag, d, drag);
+        GameObject* from = d.rawPointerPress ? d.rawPointerPress.get() : d.pointerDrag.get();
+        if (from) ExecutePointerEvent(from, PointerEventKind::EndDrag, d, d.pointerDrag.get());
     }
     d.pointerPress = nullptr;
     d.rawPointerPress = nullptr;
@@ -333,11 +334,11 @@ void UISystem::ProcessPointer(const PointerSample& sample) {
     d.delta = known ? sample.position - d.position : Vector2{};
     d.position = sample.position;
     // A finger lifting still releases over what is under it, though it hovers nothing now.
-    GameObject* under = Raycast(sample.position);
-    GameObject* hit = sample.present ? under : nullptr;
+    const Ref<GameObject> under = Raycast(sample.position);
+    const Ref<GameObject> hit = sample.present ? under : Ref<GameObject>();
     d.pointerCurrentRaycast = hit;
 
-    UpdateHover(t, hit);
+    UpdateHover(t, hit.get());
     if (sample.pressed && !t.pressed) Press(t, hit);
     if (d.delta.x != 0 || d.delta.y != 0) MoveAndDrag(t, dragThreshold);
     if (!sample.pressed && t.pressed) Release(t, under);

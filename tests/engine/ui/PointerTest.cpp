@@ -129,6 +129,31 @@ TEST_F(Pointers, DirectDeliveryBubblesLikeARealEvent) {
     EXPECT_FALSE(PointerEventKindFromName("hover", kind));
 }
 
+TEST_F(Pointers, HandlersMayDestroyWhatWasClicked) {
+    int clicks = 0;
+    Button* close = MakeButton("Close", {0, 0}, &clicks);
+    GameObject* go = close->gameObject();
+    close->onClick.AddListener([go] { DestroyImmediate(go); });
+    Down({960, 540});
+    Up({960, 540});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(GameObject::Find("Close"), nullptr);
+    // The pointer goes on working over what is left.
+    int others = 0;
+    MakeButton("Other", {0, 0}, &others);
+    Down({960, 540});
+    Up({960, 540});
+    EXPECT_EQ(others, 1);
+
+    // Destroyed while pressed: the release finds nothing to tell.
+    Button* doomed = MakeButton("Doomed", {0, 200}, &clicks);
+    Down({960, 740});
+    DestroyImmediate(doomed->gameObject());
+    Move({970, 740}, true);
+    Up({970, 740});
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(Pointers, TwoFingersPressTwoButtons) {
     int left = 0, right = 0;
     Button* a = MakeButton("A", {-400, 0}, &left);

@@ -19,6 +19,10 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
 #include "engine/time/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/input/KeyCode.h"
+#include "engine/ui/PointerEvents.h"
+#include "engine/ui/UISystem.h"
 
 namespace nw::sim {
 
@@ -567,8 +571,43 @@ private:
 };
 
 void Scenario::InputStep(const std::string& kind, const json& v, int index) {
-    (void)v;
-    Fail(index, kind, "not live in this build (no input module)");
+    auto key = [&](const json& name, const std::string& path) {
+        if (!name.is_string()) Fail(index, path, "expected a key name such as \"LeftShift\"");
+        auto k = KeyCodeFromName(name.get<std::string>());
+        if (!k) Fail(index, path, "unknown key " + Short(name));
+        return *k;
+    };
+    if (kind == "input") {
+        if (!v.is_object()) Fail(index, kind, "expected {\"axes\": {...}, \"hold\": [...]}");
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it.key() != "axes" && it.key() != "hold") Fail(index, "input." + it.key(), "unknown key (axes, hold)");
+        if (v.contains("axes")) {
+            if (!v["axes"].is_object()) Fail(index, "input.axes", "expected {axis name: value}");
+            for (auto it = v["axes"].begin(); it != v["axes"].end(); ++it) {
+                if (!it.value().is_number()) Fail(index, "input.axes." + it.key(), "expected a number");
+                Input::SetAxis(it.key(), it.value().get<float>());
+            }
+        }
+        if (v.contains("hold")) {
+            if (!v["hold"].is_array()) Fail(index, "input.hold", "expected a list of key names");
+            std::vector<KeyCode> keys;
+            for (size_t i = 0; i < v["hold"].size(); ++i) keys.push_back(key(v["hold"][i], "input.hold[" + std::to_string(i) + "]"));
+            Input::SetHeld(keys);
+        }
+    } else if (kind == "press") {
+        Input::Press(key(v, "press"));
+    } else {
+        if (!v.is_object() || !v.contains("event") || !v.contains("target") || !v["event"].is_string() || !v["target"].is_string())
+            Fail(index, kind, "expected {\"event\": \"click\", \"target\": \"id\"}");
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it.key() != "event" && it.key() != "target") Fail(index, "pointer." + it.key(), "unknown key (event, target)");
+        PointerEventKind pk;
+        const std::string ev = v["event"].get<std::string>();
+        if (!PointerEventKindFromName(ev.c_str(), pk)) Fail(index, "pointer.event", "unknown pointer event " + Short(v["event"]));
+        GameObject* target = FindObject(v["target"].get<std::string>(), index, "pointer.target");
+        if (!UISystem::Current().DeliverPointerEvent(pk, target))
+            Fail(index, "pointer.target", "no component of \"" + target->name() + "\" (or its parents) takes a " + ev + " event");
+    }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
 #include "apps/nightward-sim/Runner.h"
+#include "engine/audio/AudioSystem.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> files;
@@ -18,6 +21,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: nightward-sim FILE...   (--help for the format)\n");
         return 2;
     }
+    // Playback state is the same with or without a device; scenarios need no sound card.
+    if (!std::getenv("NIGHTWARD_AUDIO")) nw::AudioSystem::SetOutputMode(nw::AudioOutputMode::Silent);
     int passed = 0, failed = 0;
     for (const std::string& f : files) {
         nw::sim::Outcome o = nw::sim::RunScenarioFile(f);

@@ -636,17 +636,28 @@ Outcome RunScenarioFile(const std::string& file) {
 }
 
 std::string HelpText() {
-    std::string live = "live expectations: fields, active:, activeInHierarchy:, enabled:, position:, rotation:, localPosition:, "
+    auto hasSystem = [](const char* name) {
+        for (auto& r : RegisteredSystems())
+            if (r.name == name) return true;
+        return false;
+    };
+    auto hasType = [](const char* name) { return TypeRegistry::Get().Find(name) != nullptr; };
+    std::string live = "fields (id/Type.field), active:, activeInHierarchy:, enabled:, position:, rotation:, localPosition:, "
                        "localRotation:, scale:, prefs., timeScale, time, realtime, scene, text:, count:, log, eventsRaised";
-    for (const char* q : {"audioPaused", "toast"})
-        live += Probe::HasQuery(q) ? std::string(", ") + q : "";
+    std::string later;
+    auto add = [&](const char* what, bool isLive) { (isLive ? live : later) += std::string(", ") + what; };
+    add("sound", hasSystem("AudioSystem"));
+    add("audioPaused", hasSystem("AudioSystem"));
+    add("toast", hasType("ToastNotification"));
+    add("vibrations", hasType("HapticsManager"));
+    add("adsShown", hasType("AdManager"));
     return "nightward-sim FILE...\n"
            "Runs scenario files headless and deterministically; prints one line per file and\n"
-           "\"N passed, N failed\"; exits 0 only when all pass.\n\n"
+           "\"N passed, N failed\"; exits 0 only when all pass. Format: docs/scenarios.md.\n\n"
            "steps: frames, wait, waitGame, until (+timeout), call, set, setActive, input, press, pointer,\n"
-           "       pause, setPrefs, deletePrefs, offline, timeScale, restart, expect\n" +
-           live + "\n" +
-           "channels (answer once the module that feeds them is in the build): sound, vibrations, adsShown, toast, audioPaused\n";
+           "       pause, setPrefs, deletePrefs, offline, timeScale, restart, expect\n"
+           "live expectations: " + live + "\n" +
+           (later.empty() ? std::string() : "not live in this build (their modules have not landed): " + later.substr(2) + "\n");
 }
 
 }  // namespace nw::sim

@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/reflect/Register.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/UITweens.h"
 #include "src/core/PrefKeys.h"
 #include "src/game/GameManager.h"
 
@@ -27,14 +28,7 @@ void GamePlayTutorial::Fade(float to, std::function<void()> onComplete) {
         return;
     }
     image->gameObject()->SetActive(true);
-    Ref<Image> target(image);
-    Tweens::Float(
-        image, [target] { return target ? target->color.a : 0.0f; },
-        [target](float a) {
-            if (target) target->color.a = a;
-        },
-        to, animTime)
-        ->OnComplete(std::move(onComplete));
+    Tweens::Fade(image, to, animTime)->OnComplete(std::move(onComplete));
 }
 
 Routine GamePlayTutorial::Tutorial() {

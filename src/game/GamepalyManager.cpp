@@ -8,7 +8,10 @@
 #include "engine/time/Engine.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/UITweens.h"
 #include "src/core/PrefKeys.h"
+#include "src/audio/HapticsManager.h"
+#include "src/audio/SoundManager.h"
 #include "src/core/SceneNames.h"
 
 namespace nw {
@@ -38,6 +41,14 @@ void SetSprite(const Ref<Image>& image, const std::vector<AssetRef<Picture>>& sp
 
 void PauseAudio(bool paused) { AudioListener::SetPause(paused); }
 
+void PlaySound(SoundName name) {
+    if (SoundManager* sound = SoundManager::instance.get()) sound->Sound_Play_Once(name);
+}
+
+void VibrateMedium() {
+    if (HapticsManager* haptics = HapticsManager::Instance.get()) haptics->DoHaptics_Medium();
+}
+
 }  // namespace
 
 void GamepalyManager::Awake() {
@@ -45,6 +56,7 @@ void GamepalyManager::Awake() {
 }
 
 void GamepalyManager::Start() {
+    if (SoundManager* sound = SoundManager::instance.get()) sound->PlayGameplayMusic();
     if (PrefKeys::CarDrivingCom.IsSet()) {
         Show(panelGameplay, true, "panelGameplay", this);
         SetLevel();
@@ -149,6 +161,7 @@ void GamepalyManager::SetTorchState(bool State) {
 
 void GamepalyManager::Btn_Torch() {
     const bool lit = torchOnOffSprite && torchOnOffSprite->activeSelf();
+    PlaySound(lit ? SoundName::TorchOff : SoundName::TorchOn);
     SetTorchState(!lit);
 }
 
@@ -206,7 +219,7 @@ void GamepalyManager::Btn_CloseObj() {
     PauseAudio(false);
 }
 
-void GamepalyManager::Btn_ClickSound() {}
+void GamepalyManager::Btn_ClickSound() { PlaySound(SoundName::Button_Click); }
 
 // ---- leaving the level
 
@@ -248,6 +261,7 @@ void GamepalyManager::LevelComplete() {
     Time::SetTimeScale(0);
     PauseAudio(true);
     Prefs::SetInt(lvlPrefKey, levelIndex + 1);
+    VibrateMedium();
 }
 
 void GamepalyManager::EndGame() {
@@ -264,6 +278,7 @@ void GamepalyManager::OffEndPanel() {
 // ---- camera and paper
 
 void GamepalyManager::CameraZombieEffect() {
+    VibrateMedium();
     Show(cameraZombie, true, "cameraZombie", this);
     Invoke("CloseZombieEffect", 1.5f, [this] { CloseZombieEffect(); });
 }
@@ -289,9 +304,7 @@ void GamepalyManager::ShowPaperDeatil(const std::string& txt, float timeDu, std:
         done();
         return;
     }
-    Tweens::Text(text, [target](const std::string& s) {
-        if (Text* t = target.get()) t->text = s;
-    }, txt, timeDu)->OnComplete(done);
+    Tweens::TypeText(text, txt, timeDu)->OnComplete(done);
 }
 
 NW_REGISTER_COMPONENT(GamepalyManager, Component) {

@@ -2,22 +2,14 @@
 
 #include "engine/reflect/Register.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/UITweens.h"
 
 namespace nw {
 
 namespace {
 // Fills run on real time like the rest of the panel: the win stops game time, and a fill on
 // game time would leave every star empty.
-void Fill(Image* star, float to, float duration) {
-    Ref<Image> target(star);
-    Tweens::Float(
-        star, [target] { return target ? target->fillAmount() : 0.0f; },
-        [target](float v) {
-            if (target) target->SetFillAmount(v);
-        },
-        to, duration)
-        ->SetUpdate(true);
-}
+void Fill(Image* star, float to, float duration) { Tweens::FillAmount(star, to, duration)->SetUpdate(true); }
 }  // namespace
 
 void LevelComplete::OnEnable() {

@@ -97,6 +97,11 @@ void GamepalyManager::DeleteProgress() {
 }
 
 void GamepalyManager::SetLevel() {
+    if (leveldata.empty()) {
+        // A scene authored without levels; the stored progress is not this scene's to wipe.
+        Log::Error("GamepalyManager: leveldata is empty, there is no level to play", this);
+        return;
+    }
     if (levelIndex >= static_cast<int>(leveldata.size())) {
         // Past the last level: the run is over, start it again from the drive.
         DeleteProgress();
@@ -110,10 +115,6 @@ void GamepalyManager::SetLevel() {
         levelIndex = 0;
     }
     if (rainParticels) rainParticels->SetActive(levelIndex <= 2);
-    if (leveldata.empty()) {
-        Log::Error("GamepalyManager: leveldata is empty, there is no level to play", this);
-        return;
-    }
     Levelinfo* level = leveldata[static_cast<size_t>(levelIndex)].get();
     if (!level) {
         Log::Error("GamepalyManager: leveldata[" + std::to_string(levelIndex) + "] is not set", this);

@@ -165,3 +165,31 @@ TEST_F(FreshInstall, HubIsTheLoadedScenesAndReadsNoneOnceItIsGone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FreshInstall, BrokenLevelListsAreReportedAndKeepTheProgress) {
+    store_.SetInt("CarDrivingCom", 1);
+    store_.SetInt("Level_Complete", 2);
+    store_.SetInt("Torch_Picked", 1);
+    LoadScene("content/scenes/GamePlay.scene.json");
+    auto* gp = Get<GamepalyManager>("gpm");
+    gp->Btn_CloseObj();
+
+    gp->leveldata.clear();
+    gp->SetLevel();
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "GamepalyManager: leveldata is empty, there is no level to play"));
+    EXPECT_EQ(store_.GetInt("Level_Complete", -1), 2);
+    EXPECT_TRUE(store_.HasKey("CarDrivingCom"));
+    EXPECT_TRUE(store_.HasKey("Torch_Picked"));
+
+    gp->leveldata = {Ref<Levelinfo>(Get<Levelinfo>("level0")), Ref<Levelinfo>(), Ref<Levelinfo>(Get<Levelinfo>("level2"))};
+    gp->levelIndex = 1;
+    gp->SetLevel();
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "GamepalyManager: leveldata[1] is not set"));
+    EXPECT_EQ(Time::timeScale(), 1.0f) << "no level opened its objective";
+    gp->Btn_OpenObj();
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "GamepalyManager: no level at index 1 for the objective"));
+}
+
+}  // namespace

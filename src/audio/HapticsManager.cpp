@@ -7,6 +7,7 @@
 #include "engine/io/Prefs.h"
 #include "engine/reflect/Register.h"
 #include "engine/scene/GameObject.h"
+#include "src/core/PrefKeys.h"
 #include "src/core/platform/Platform.h"
 
 namespace nw {
@@ -26,9 +27,13 @@ NW_REGISTER_COMPONENT(DemoHaptics, Component) {
 }
 
 Ref<HapticsManager> HapticsManager::Instance;
-const std::string HapticsManager::vibrationPref = "Vibration";
+const std::string HapticsManager::vibrationPref{PrefKeys::Vibration.key};
 
-bool HapticsManager::IsVibrationOn() const { return Prefs::GetInt(vibrationPref, 1) == 1; }
+namespace {
+constexpr int kVibrationOnDefault = PrefKeys::Vibration.defaultValue;
+}  // namespace
+
+bool HapticsManager::IsVibrationOn() const { return Prefs::GetInt(vibrationPref, kVibrationOnDefault) == 1; }
 
 void HapticsManager::Awake() {
     if (Instance && Instance.get() != this) {
@@ -57,7 +62,7 @@ void HapticsManager::DoHaptics_Heavy() { Buzz(kHeavyMs); }
 void DemoHaptics::UI_HapticsOnOff() {
     const std::string& key = HapticsManager::vibrationPref;
     // Computed wide: a stored minimum int would overflow 1 - value.
-    const int64_t flipped = 1 - static_cast<int64_t>(Prefs::GetInt(key, 1));
+    const int64_t flipped = 1 - static_cast<int64_t>(Prefs::GetInt(key, kVibrationOnDefault));
     Prefs::SetInt(key, static_cast<int>(std::clamp<int64_t>(flipped, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 }
 

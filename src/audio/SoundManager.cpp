@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Picture.h"
 #include "engine/ui/Slider.h"
+#include "src/core/PrefKeys.h"
 #include "src/core/platform/Platform.h"
 
 namespace nw {
@@ -66,18 +67,20 @@ const char* SoundNameText(SoundName name) {
 
 Ref<SoundManager> SoundManager::instance;
 
-const std::string SoundManager::soundPref = "Sound";
-const std::string SoundManager::soundVolPref = "Sound_Vol";
-const std::string SoundManager::musicPref = "Music";
-const std::string SoundManager::musicVolPref = "Music_Vol";
+const std::string SoundManager::soundPref{PrefKeys::Sound.key};
+const std::string SoundManager::soundVolPref{PrefKeys::Sound_Vol.key};
+const std::string SoundManager::musicPref{PrefKeys::Music.key};
+const std::string SoundManager::musicVolPref{PrefKeys::Music_Vol.key};
 
 namespace {
 // The three readers of the music volume each keep their own default: music at start plays at
 // 0.7, volume-controlled sources take 0.5, the settings slider shows 1.0.
-constexpr float kMusicVolAtStart = 0.7f;
-constexpr float kMusicVolProperty = 0.5f;
-constexpr float kMusicVolSlider = 1.0f;
-constexpr float kSoundVolDefault = 1.0f;
+constexpr float kMusicVolAtStart = PrefKeys::Music_Vol.defaultValue;
+constexpr float kMusicVolProperty = PrefKeys::Music_VolPropertyDefault;
+constexpr float kMusicVolSlider = PrefKeys::Music_VolSliderDefault;
+constexpr float kSoundVolDefault = PrefKeys::Sound_Vol.defaultValue;
+constexpr int kSoundOnDefault = PrefKeys::Sound.defaultValue;
+constexpr int kMusicOnDefault = PrefKeys::Music.defaultValue;
 
 void ShowSprite(Image* btnImage, const AssetRef<Picture>& sprite) {
     if (btnImage) btnImage->sprite = sprite;
@@ -86,9 +89,9 @@ void ShowSprite(Image* btnImage, const AssetRef<Picture>& sprite) {
 
 // ---- settings
 
-bool SoundManager::isSoundOn() const { return Prefs::GetInt(soundPref, 1) == 1; }
+bool SoundManager::isSoundOn() const { return Prefs::GetInt(soundPref, kSoundOnDefault) == 1; }
 float SoundManager::soundVol() const { return Prefs::GetFloat(soundVolPref, kSoundVolDefault); }
-bool SoundManager::isMusicOn() const { return Prefs::GetInt(musicPref, 1) == 1; }
+bool SoundManager::isMusicOn() const { return Prefs::GetInt(musicPref, kMusicOnDefault) == 1; }
 float SoundManager::musicVol() const { return Prefs::GetFloat(musicVolPref, kMusicVolProperty); }
 
 // ---- lifecycle

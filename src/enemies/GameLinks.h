@@ -1,0 +1,62 @@
+#pragma once
+// How the enemies reach the rest of the game: the player, the zombie group and the gameplay
+// manager's screen effects, all through GameManager::Instance, and the player's weapon pieces
+// (DamageDealer, DeactiveObject, the hands' attack flag). Every lookup answers none when a piece
+// is absent, so an enemy in a bare test scene simply has no player to hunt.
+#include <optional>
+#include <string>
+
+#include "engine/base/Math.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "src/game/GameManager.h"
+
+#if __has_include("src/player/PlayerController.h")
+#include "src/player/PlayerController.h"
+#define NW_ENEMIES_HAVE_PLAYER 1
+#else
+#define NW_ENEMIES_HAVE_PLAYER 0
+#endif
+
+namespace nw {
+
+class AIPlayerManager;
+
+#if NW_ENEMIES_HAVE_PLAYER
+using PlayerHub = PlayerController;
+#else
+using PlayerHub = Component;
+#endif
+
+namespace enemy_links {
+
+GamepalyManager* GamePlay();
+// The gameplay manager's player hub (its object is the player's body).
+PlayerHub* Player();
+GameObject* PlayerBody();
+AIPlayerManager* ZombieGroup();
+// The game hub's debug switch; false without a hub.
+bool AllowDebug();
+// The player's hands are in an attack (GameManager.Instance.playerController.handController).
+bool HandsAttacking();
+// The object, or one above it, carries the player hub.
+bool IsPlayer(const GameObject* go);
+
+// The DamageDealer on `go`: its damage and where it is; none when `go` carries none.
+struct DealerHit {
+    int damage = 0;
+    Vector3 position;
+};
+std::optional<DealerHit> FindDealer(const GameObject* go);
+
+// The removal timer of the player's weapon pieces on a zombie or the dog.
+bool EnableRemovalTimer(GameObject* go);
+void AddRemovalTimer(GameObject* go);
+bool DestroyRemovalTimer(GameObject* go);
+
+// Screen effects of the gameplay manager.
+void ShakeCamera();
+void CameraZombieEffect();
+
+}  // namespace enemy_links
+}  // namespace nw

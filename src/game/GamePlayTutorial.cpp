@@ -37,10 +37,13 @@ Routine GamePlayTutorial::Tutorial() {
     // over, so the HUD still comes back at the end.
     SetActive(touchpad, true);
     SetHandleActive(touchInput, true);
-    if (touchInput)
-        co_await WaitUntil([h = touchInput] { return !h || h->isInputComing; });
-    else
+    if (touchInput) {
+        // A named awaiter: g++ 12 destroys temporaries of a co_await expression twice.
+        auto lookDone = WaitUntil([this] { return !touchInput || touchInput->isInputComing; });
+        co_await lookDone;
+    } else {
         Log::Error("GamePlayTutorial: touchInput is not set, the look lesson is skipped", this);
+    }
     SetHandleActive(touchInput, false);
     SetActive(touchpad, false);
 
@@ -56,10 +59,12 @@ Routine GamePlayTutorial::Tutorial() {
     // Move lesson.
     SetActive(joystick, true);
     SetHandleActive(joystickInput, true);
-    if (joystickInput)
-        co_await WaitUntil([h = joystickInput] { return !h || h->isInputComing; });
-    else
+    if (joystickInput) {
+        auto moveDone = WaitUntil([this] { return !joystickInput || joystickInput->isInputComing; });
+        co_await moveDone;
+    } else {
         Log::Error("GamePlayTutorial: joystickInput is not set, the move lesson is skipped", this);
+    }
     SetHandleActive(joystickInput, false);
     SetActive(joystick, false);
 

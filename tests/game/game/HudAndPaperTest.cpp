@@ -175,7 +175,6 @@ TEST_F(FreshInstall, BrokenLevelListsAreReportedAndKeepTheProgress) {
     LoadScene("content/scenes/GamePlay.scene.json");
     auto* gp = Get<GamepalyManager>("gpm");
     gp->Btn_CloseObj();
-
     gp->leveldata.clear();
     gp->SetLevel();
     EXPECT_TRUE(log_.Contains(LogLevel::Error, "GamepalyManager: leveldata is empty, there is no level to play"));

@@ -252,9 +252,13 @@ Component* World::AddComponent(GameObject* go, const TypeInfo& type) {
     go->componentList_.push_back(raw);
     impl_->AddToLists(raw);
     if (!go->lifecycleHeld_ && go->activeInHierarchy_) {
+        Ref<Component> alive(raw);
+        Ref<GameObject> owner(go);
         raw->awoken_ = true;
         raw->Awake();
-        if (!raw->IsDestroyed() && raw->enabled_ && go->activeInHierarchy_ && !raw->destroyQueued_) EnableComponent(raw);
+        if (!alive || !owner) return alive.get();
+        if (raw->enabled_ && go->activeInHierarchy_ && !raw->destroyQueued_) EnableComponent(raw);
+        return alive.get();
     }
     return raw;
 }
@@ -285,9 +289,11 @@ void World::SetEnabled(Component* c, bool value) {
     GameObject* go = c->gameObject_;
     if (go->lifecycleHeld_ || !go->activeInHierarchy_) return;
     if (value) {
+        Ref<Component> alive(c);
         if (!c->awoken_) {
             c->awoken_ = true;
             c->Awake();
+            if (!alive) return;
         }
         if (c->enabled_) EnableComponent(c);
     } else {
@@ -297,28 +303,38 @@ void World::SetEnabled(Component* c, bool value) {
 
 void World::Activate(GameObject* go) {
     if (go->lifecycleHeld_) return;
-    // Copy: a hook may add components.
-    std::vector<Component*> comps = go->componentList_;
-    for (Component* c : comps) {
-        if (!go->activeInHierarchy_ || go->destroyQueued_) return;
-        if (c->destroyQueued_) continue;
+    // A hook may add, destroy or deactivate anything, its own object included: hold weak
+    // references and check them after every call.
+    Ref<GameObject> alive(go);
+    std::vector<Ref<Component>> comps(go->componentList_.begin(), go->componentList_.end());
+    for (const Ref<Component>& ref : comps) {
+        if (!alive || !go->activeInHierarchy_ || go->destroyQueued_) return;
+        Component* c = ref.get();
+        if (!c || c->destroyQueued_) continue;
         if (!c->awoken_) {
             c->awoken_ = true;
             c->Awake();
+            if (!alive || !ref) continue;
         }
         if (c->enabled_ && go->activeInHierarchy_ && !c->destroyQueued_ && c != go->transform_) EnableComponent(c);
     }
 }
 
 void World::Deactivate(GameObject* go) {
-    std::vector<Component*> comps = go->componentList_;
-    for (Component* c : comps) {
+    Ref<GameObject> alive(go);
+    std::vector<Ref<Component>> comps(go->componentList_.begin(), go->componentList_.end());
+    for (const Ref<Component>& ref : comps) {
+        if (!alive) return;
+        Component* c = ref.get();
+        if (!c) continue;
         if (c->awoken_ && !go->lifecycleHeld_) DisableComponent(c);
+        if (!ref) continue;
         if (onComponentDeactivated && c->liveRoutines_ > 0) onComponentDeactivated(c);
     }
 }
 
 void World::RefreshActive(GameObject* go, bool parentActive) {
+    Ref<GameObject> alive(go);
     const bool now = parentActive && go->activeSelf_;
     if (now != go->activeInHierarchy_) {
         go->activeInHierarchy_ = now;
@@ -326,11 +342,14 @@ void World::RefreshActive(GameObject* go, bool parentActive) {
             Activate(go);
         else
             Deactivate(go);
+        if (!alive) return;
     }
     // A hook above may have moved or destroyed children; walk a copy.
-    std::vector<Transform*> children = go->transform_->children_;
-    for (Transform* child : children) {
-        if (child->parent_ != go->transform_) continue;
+    std::vector<Ref<Transform>> children(go->transform_->children_.begin(), go->transform_->children_.end());
+    for (const Ref<Transform>& ref : children) {
+        if (!alive) return;
+        Transform* child = ref.get();
+        if (!child || child->parent_ != go->transform_) continue;
         RefreshActive(child->gameObject_, go->activeInHierarchy_);
     }
 }

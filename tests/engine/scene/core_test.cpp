@@ -431,3 +431,36 @@ TEST(Scenes, LoadByNameNextFrameAsyncProgressAndPersistence) {
     EXPECT_TRUE(GameObject::Find("O999"));
     EXPECT_TRUE(GameObject::Find("Keeper")) << "kept across loads";
 }
+
+namespace {
+class SelfDestroyer : public Component {
+public:
+    void Awake() override { DestroyImmediate(gameObject()); }
+};
+class Bystander : public Component {
+public:
+    void Awake() override { gCalls.push_back("bystander.Awake"); }
+};
+}  // namespace
+
+TEST(Lifecycle, AnObjectDestroyedFromItsOwnAwakeIsSafe) {
+    Engine engine;
+    gCalls.clear();
+    GameObject* a = GameObject::Create("A");
+    a->AddComponent<SelfDestroyer>();  // on an active object: Awake runs inside AddComponent
+    EXPECT_EQ(engine.world().objectCount(), 0u);
+
+    GameObject* parent = GameObject::Create("P");
+    parent->SetActive(false);
+    GameObject* child = GameObject::Create("C");
+    child->transform()->SetParent(parent->transform());
+    child->AddComponent<SelfDestroyer>();
+    child->AddComponent<Bystander>();
+    GameObject* sibling = GameObject::Create("S");
+    sibling->transform()->SetParent(parent->transform());
+    sibling->AddComponent<Bystander>();
+    parent->SetActive(true);  // the child dies while its parent's activation walks on
+    EXPECT_EQ(parent->transform()->childCount(), 1);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"bystander.Awake"})) << "the sibling still wakes";
+    engine.RunFrames(2);
+}

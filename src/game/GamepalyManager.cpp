@@ -249,6 +249,7 @@ void GamepalyManager::Btn_Home() {
 // ---- death, win and the end
 
 void GamepalyManager::PlayerDied() {
+    if (aiPlayerManager) aiPlayerManager->ChnageTarget();
     Show(panelGameplay, false, "panelGameplay", this);
     Show(panelDie, true, "panelDie", this);
     // Audio keeps playing under the death panel.
@@ -338,6 +339,7 @@ NW_REGISTER_COMPONENT(GamepalyManager, Component) {
     t.Field("txtObj", &GamepalyManager::txtObj);
     t.Field("leveldata", &GamepalyManager::leveldata);
     t.Field("cameraZombie", &GamepalyManager::cameraZombie);
+    t.Field("aiPlayerManager", &GamepalyManager::aiPlayerManager);
     t.Field("lvlPrefKey", &GamepalyManager::lvlPrefKey);
     t.Field("levelIndex", &GamepalyManager::levelIndex);
     t.Method("Event_StartLevel", &GamepalyManager::Event_StartLevel);

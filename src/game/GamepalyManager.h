@@ -15,6 +15,8 @@
 #include "engine/ui/Picture.h"
 #include "engine/ui/Text.h"
 #include "src/core/PickItemType.h"
+#include "src/core/PrefKeys.h"
+#include "src/enemies/AIPlayerManager.h"
 #include "src/game/Levelinfo.h"
 
 namespace nw {
@@ -51,9 +53,10 @@ public:
     Ref<Text> txtObj;
     std::vector<Ref<Levelinfo>> leveldata;  // the position in the list is the level index
     Ref<GameObject> cameraZombie;
+    Ref<AIPlayerManager> aiPlayerManager;  // the zombie group
 
     // ---- run state
-    std::string lvlPrefKey = "Level_Complete";
+    std::string lvlPrefKey{PrefKeys::Level_Complete.key};
     int levelIndex = 0;
 
     void Awake() override;

@@ -29,8 +29,14 @@ void Levelinfo::OnEnable() {
 }
 
 bool Levelinfo::MissionDone() const {
-    // The level's pick-ups and zombies are listed here once those exist in the scene; a level
-    // that lists none is done as soon as it is checked.
+    // A destroyed or unset entry, or a zombie without health, counts as dead. A zombie that
+    // has not been switched on yet has not found its health: it is looked up beside it.
+    for (const Ref<AIPlayer>& zombie : aiPlayers) {
+        const AIPlayer* z = zombie.get();
+        if (!z) continue;
+        const AiPlayerHealth* health = z->healthManager ? z->healthManager.get() : z->GetComponent<AiPlayerHealth>();
+        if (health && !health->isDead) return false;
+    }
     return true;
 }
 
@@ -80,6 +86,7 @@ NW_REGISTER_COMPONENT(Levelinfo, Component) {
     t.Field("missionType", &Levelinfo::missionType);
     t.Field("startPos", &Levelinfo::startPos);
     t.Field("levelObj", &Levelinfo::levelObj);
+    t.Field("aiPlayers", &Levelinfo::aiPlayers);
     t.Method("WinCheck_Generic", &Levelinfo::WinCheck_Generic);
     t.Method("Pick_DrGuidePaper", &Levelinfo::Pick_DrGuidePaper);
     t.Method("Pick_GirlAdress", &Levelinfo::Pick_GirlAdress);

@@ -2,9 +2,11 @@
 // One level of the gameplay scene, on the level's root object: its start, its objective, the
 // check that its mission is done, and the two scripted guide papers of the story.
 #include <string>
+#include <vector>
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
+#include "src/enemies/AIPlayer.h"
 
 namespace nw {
 
@@ -25,6 +27,7 @@ public:
     MissionType missionType = MissionType::None;
     Ref<Transform> startPos;  // where the player stands when the level starts
     std::string levelObj;     // the objective shown when the level opens
+    std::vector<Ref<AIPlayer>> aiPlayers;  // zombies that must all be dead; may be empty
 
     // Activation opens the objective panel and stops game time until the player closes it.
     void OnEnable() override;

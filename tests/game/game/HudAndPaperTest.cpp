@@ -5,6 +5,9 @@
 #include "src/game/GameManager.h"
 #include "src/game/GamepalyManager.h"
 #include "src/game/Levelinfo.h"
+#include "src/enemies/AIPlayer.h"
+#include "src/enemies/AiPlayerHealth.h"
+#include "src/enemies/AIPlayerManager.h"
 #include "tests/game/game/GameTestSupport.h"
 
 using namespace nw;
@@ -189,6 +192,85 @@ TEST_F(FreshInstall, BrokenLevelListsAreReportedAndKeepTheProgress) {
     EXPECT_EQ(Time::timeScale(), 1.0f) << "no level opened its objective";
     gp->Btn_OpenObj();
     EXPECT_TRUE(log_.Contains(LogLevel::Error, "GamepalyManager: no level at index 1 for the objective"));
+}
+
+}  // namespace
+
+namespace {
+
+class Mission : public FreshInstall {
+protected:
+    void SetUp() override {
+        FreshInstall::SetUp();
+        store_.SetInt("CarDrivingCom", 1);
+        store_.SetInt("Level_Complete", 2);
+        LoadScene("content/scenes/GamePlay.scene.json");
+        Get<GamepalyManager>("gpm")->Btn_CloseObj();
+        level_ = Get<Levelinfo>("level2");
+    }
+    // A zombie of the level: its brain and its health, held still (no navigation here).
+    AiPlayerHealth* AddZombie(const std::string& name, bool healthLinked = true) {
+        GameObject* go = GameObject::Create(name);
+        go->SetActive(false);
+        go->transform()->SetParent(level_->transform());
+        auto* ai = go->AddComponent<AIPlayer>();
+        auto* health = go->AddComponent<AiPlayerHealth>();
+        if (healthLinked) ai->healthManager = Ref<AiPlayerHealth>(health);
+        level_->aiPlayers.push_back(Ref<AIPlayer>(ai));
+        return health;
+    }
+    bool Won() const { return ById("panelWin")->activeSelf(); }
+    Levelinfo* level_ = nullptr;
+};
+
+TEST_F(Mission, EveryListedZombieMustBeDead) {
+    AiPlayerHealth* a = AddZombie("Zombie A");
+    AiPlayerHealth* b = AddZombie("Zombie B");
+    AiPlayerHealth* c = AddZombie("Zombie C", false);  // never switched on: health found beside it
+    a->isDead = true;
+    b->isDead = true;
+    level_->WinCheck_Generic();
+    EXPECT_FALSE(Won()) << "one of three still alive";
+    level_->EndLevel_Game();
+    EXPECT_FALSE(ById("panelTobeContinuce")->activeSelf());
+    c->isDead = true;
+    level_->WinCheck_Generic();
+    EXPECT_TRUE(Won());
+    EXPECT_EQ(store_.GetInt("Level_Complete", -1), 3);
+}
+
+TEST_F(Mission, GoneOrUnsetZombiesCountAsDead) {
+    AiPlayerHealth* alive = AddZombie("Zombie A");
+    level_->aiPlayers.push_back(Ref<AIPlayer>());  // an empty entry
+    GameObject* noHealth = GameObject::Create("Zombie Without Health");
+    noHealth->SetActive(false);
+    level_->aiPlayers.push_back(Ref<AIPlayer>(noHealth->AddComponent<AIPlayer>()));
+    level_->WinCheck_Generic();
+    EXPECT_FALSE(Won());
+    DestroyImmediate(alive->gameObject());
+    level_->WinCheck_Generic();
+    EXPECT_TRUE(Won());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Mission, DeathStopsTheZombieGroup) {
+    AddZombie("Zombie A");
+    GameObject* groupObject = GameObject::Create("Zombie Group");
+    groupObject->SetActive(false);
+    auto* group = groupObject->AddComponent<AIPlayerManager>();
+    group->aiPlayers = level_->aiPlayers;
+    auto* gp = Get<GamepalyManager>("gpm");
+    gp->aiPlayerManager = Ref<AIPlayerManager>(group);
+    ASSERT_TRUE(level_->aiPlayers[0]->canMovement);
+    gp->PlayerDied();
+    EXPECT_FALSE(level_->aiPlayers[0]->canMovement);
+    EXPECT_TRUE(ById("panelDie")->activeSelf());
+    gp->RevivePlayer();
+    EXPECT_FALSE(ById("panelDie")->activeSelf());
+    EXPECT_FALSE(level_->aiPlayers[0]->canMovement) << "nothing in a revive starts them again";
 }
 
 }  // namespace

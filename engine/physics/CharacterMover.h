@@ -63,7 +63,6 @@ private:
     Vector3 velocity_{};
     Vector3 groundNormal_{0, 1, 0};
     float simpleFallSpeed_ = 0.0f;
-    bool reportedProblem_ = false;
 };
 
 }  // namespace nw

@@ -19,7 +19,8 @@ namespace nw {
 class Rigidbody;
 namespace physics_detail {
 struct ColliderProxy;
-}
+struct Simulation;
+}  // namespace physics_detail
 
 enum class ColliderShape { Box, Sphere, Capsule, Mesh, Mover };
 
@@ -56,7 +57,7 @@ protected:
     Vector3 WorldScale() const;
 
 private:
-    friend class PhysicsSystem;
+    friend struct physics_detail::Simulation;
     physics_detail::ColliderProxy* proxy_ = nullptr;
 };
 

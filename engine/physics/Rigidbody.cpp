@@ -1,3 +1,4 @@
+// Scene-file registration of bodies; the simulation side is in PhysicsWorld.cpp.
 #include "engine/physics/Rigidbody.h"
 
 #include "engine/reflect/Register.h"
@@ -26,18 +27,10 @@ NW_REGISTER_COMPONENT(Rigidbody, Component) {
     t.Property<bool>("useGravity", &Rigidbody::useGravity, &Rigidbody::SetUseGravity);
     t.Property<bool>("isKinematic", &Rigidbody::isKinematic, &Rigidbody::SetIsKinematic);
     t.Property<RigidbodyConstraints>("constraints", &Rigidbody::constraints, &Rigidbody::SetConstraints);
+    t.Property<Vector3>("velocity", &Rigidbody::velocity, &Rigidbody::SetVelocity);
+    t.Property<Vector3>("angularVelocity", &Rigidbody::angularVelocity, &Rigidbody::SetAngularVelocity);
+    t.Method("WakeUp", &Rigidbody::WakeUp);
+    t.Method("Sleep", &Rigidbody::Sleep);
 }
-
-// Settings only for now; the simulation hooks in with the physics world.
-Rigidbody::Rigidbody() = default;
-Rigidbody::~Rigidbody() = default;
-void Rigidbody::OnEnable() {}
-void Rigidbody::OnDisable() {}
-void Rigidbody::SetMass(float m) { mass_ = m; }
-void Rigidbody::SetDrag(float d) { drag_ = d; }
-void Rigidbody::SetAngularDrag(float d) { angularDrag_ = d; }
-void Rigidbody::SetUseGravity(bool g) { useGravity_ = g; }
-void Rigidbody::SetIsKinematic(bool k) { isKinematic_ = k; }
-void Rigidbody::SetConstraints(RigidbodyConstraints c) { constraints_ = c; }
 
 }  // namespace nw

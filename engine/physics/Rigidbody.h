@@ -17,7 +17,8 @@ namespace nw {
 
 namespace physics_detail {
 struct BodyProxy;
-}
+struct Simulation;
+}  // namespace physics_detail
 
 // How AddForce / AddTorque interpret the vector: Force and Acceleration act over the next fixed
 // step (mass-scaled or not); Impulse and VelocityChange change the velocity at once.
@@ -102,7 +103,7 @@ public:
     void OnDisable() override;
 
 private:
-    friend class PhysicsSystem;
+    friend struct physics_detail::Simulation;
     float mass_ = 1.0f;
     float drag_ = 0.0f;
     float angularDrag_ = 0.05f;

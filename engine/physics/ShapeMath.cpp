@@ -63,6 +63,93 @@ Vector3 ClosestOnTriangle(Vector3 p, Vector3 a, Vector3 b, Vector3 c) {
     return a + ab * (vb * denom) + ac * (vc * denom);
 }
 
+bool RaySphere(Vector3 o, Vector3 d, Vector3 center, float radius, float& t, Vector3& normal) {
+    const Vector3 m = o - center;
+    const float c = Vector3::Dot(m, m) - radius * radius;
+    if (c <= 0.0f) return false;  // inside or on it
+    const float b = Vector3::Dot(m, d);
+    if (b > 0.0f) return false;  // outside and pointing away
+    const float disc = b * b - c;
+    if (disc < 0.0f) return false;
+    t = -b - std::sqrt(disc);
+    if (t < 0.0f) t = 0.0f;
+    normal = (o + d * t - center).normalized();
+    return true;
+}
+
+bool RayBox(Vector3 o, Vector3 d, Vector3 center, Quaternion rotation, Vector3 he, float& t, Vector3& normal) {
+    const Quaternion inv = Quaternion::Inverse(rotation);
+    const Vector3 lo = inv * (o - center), ld = inv * d;
+    float tNear = -Mathf::Infinity, tFar = Mathf::Infinity;
+    int axis = -1;
+    float sign = 0;
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(ld[a]) < 1e-12f) {
+            if (lo[a] < -he[a] || lo[a] > he[a]) return false;
+            continue;
+        }
+        float t0 = (-he[a] - lo[a]) / ld[a], t1 = (he[a] - lo[a]) / ld[a];
+        float s = -1.0f;  // entering through the -a face
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1.0f;
+        }
+        if (t0 > tNear) {
+            tNear = t0;
+            axis = a;
+            sign = s;
+        }
+        tFar = std::min(tFar, t1);
+        if (tNear > tFar) return false;
+    }
+    if (axis < 0 || tNear <= 0.0f || tFar < 0.0f) return false;  // inside, or behind
+    t = tNear;
+    Vector3 n;
+    n[axis] = sign;
+    normal = rotation * n;
+    return true;
+}
+
+bool RayCapsule(Vector3 o, Vector3 d, Vector3 center, Vector3 axis, float hs, float r, float& t, Vector3& normal) {
+    if (hs <= 0.0f) return RaySphere(o, d, center, r, t, normal);
+    const Vector3 a = center - axis * hs, b = center + axis * hs;
+    if ((ClosestOnSegment(a, b, o) - o).sqrMagnitude() <= r * r) return false;  // inside
+    bool found = false;
+    float best = Mathf::Infinity;
+    Vector3 bestN;
+    // The straight part: an infinite cylinder, kept where the hit lies between the caps.
+    const Vector3 m = o - a;
+    const float md = Vector3::Dot(m, axis), dd = Vector3::Dot(d, axis);
+    const Vector3 mPerp = m - axis * md, dPerp = d - axis * dd;
+    const float qa = Vector3::Dot(dPerp, dPerp), qb = Vector3::Dot(mPerp, dPerp), qc = Vector3::Dot(mPerp, mPerp) - r * r;
+    if (qa > 1e-12f) {
+        const float disc = qb * qb - qa * qc;
+        if (disc >= 0.0f) {
+            const float tc = (-qb - std::sqrt(disc)) / qa;
+            const float h = md + tc * dd;
+            if (tc >= 0.0f && h >= 0.0f && h <= 2.0f * hs) {
+                best = tc;
+                const Vector3 p = o + d * tc;
+                bestN = (p - (a + axis * h)).normalized();
+                found = true;
+            }
+        }
+    }
+    for (const Vector3& cap : {a, b}) {
+        float tc;
+        Vector3 n;
+        if (RaySphere(o, d, cap, r, tc, n) && tc < best) {
+            best = tc;
+            bestN = n;
+            found = true;
+        }
+    }
+    if (!found) return false;
+    t = best;
+    normal = bestN;
+    return true;
+}
+
 void AppendBox(Vector3 center, Quaternion rotation, Vector3 he, std::vector<Vector3>& vertices, std::vector<int>& indices) {
     // For a face with normal n, u and v with cross(u, v) = n give corners c-u-v, c+u-v, c+u+v, c-u+v.
     const Vector3 axes[3] = {Vector3::right() * he.x, Vector3::up() * he.y, Vector3::forward() * he.z};

@@ -28,6 +28,12 @@ Vector3 ClosestOnSegment(Vector3 a, Vector3 b, Vector3 p);
 Vector3 ClosestOnCapsule(Vector3 center, Vector3 axis, float halfSegment, float radius, Vector3 p);
 Vector3 ClosestOnTriangle(Vector3 p, Vector3 a, Vector3 b, Vector3 c);
 
+// Ray against a shape from outside it: distance along the unit direction `d` to the entry
+// point and the surface normal there; false when it misses or starts inside.
+bool RaySphere(Vector3 o, Vector3 d, Vector3 center, float radius, float& t, Vector3& normal);
+bool RayBox(Vector3 o, Vector3 d, Vector3 center, Quaternion rotation, Vector3 halfExtents, float& t, Vector3& normal);
+bool RayCapsule(Vector3 o, Vector3 d, Vector3 center, Vector3 axis, float halfSegment, float radius, float& t, Vector3& normal);
+
 // Triangles wound so that cross(b - a, c - a) points outwards.
 void AppendBox(Vector3 center, Quaternion rotation, Vector3 halfExtents, std::vector<Vector3>& vertices, std::vector<int>& indices);
 // A coarse capsule (a sphere when halfSegment is 0): `segments` around, `rings` per cap.

@@ -12,6 +12,11 @@
 //
 // The first step runs inside StartCoroutine. Waits are checked at the routine pass of each
 // frame (after Update); a wait never ends in the frame it began.
+//
+// g++ 12 destroys some temporaries of a co_await expression twice. A lambda that captures
+// something with a destructor (a Ref, a string) must not be a temporary there: name the
+// awaiter first (`auto done = WaitUntil([r] {...}); co_await done;`). Captures of `this` or of
+// plain values are fine.
 #include <coroutine>
 #include <cstdint>
 #include <exception>

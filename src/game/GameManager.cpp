@@ -15,6 +15,7 @@ NW_REGISTER_COMPONENT(GameManager, Component) {
     t.Field("allowDebug", &GameManager::allowDebug);
     t.Field("isGamePlaying", &GameManager::isGamePlaying);
     t.Field("gamePlay", &GameManager::gamePlay);
+    t.Field("playerController", &GameManager::playerController);
     t.Field("env", &GameManager::env);
 }
 

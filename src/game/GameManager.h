@@ -4,6 +4,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 #include "src/game/GamepalyManager.h"
+#include "src/player/PlayerController.h"
 
 namespace nw {
 
@@ -16,6 +17,7 @@ public:
     bool allowDebug = false;    // master switch for the aim ray's debug drawing
     bool isGamePlaying = false;
     Ref<GamepalyManager> gamePlay;
+    Ref<PlayerController> playerController;  // the player hub
     Ref<GameObject> env;        // environment root, switched on when the hub wakes
 
     void Awake() override;

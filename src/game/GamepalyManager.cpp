@@ -13,6 +13,10 @@
 #include "src/audio/HapticsManager.h"
 #include "src/audio/SoundManager.h"
 #include "src/core/SceneNames.h"
+#include "src/game/GameManager.h"
+#include "src/player/PlayerHealth.h"
+#include "src/player/PlayerRaycast.h"
+#include "src/player/WeaponManager.h"
 
 namespace nw {
 
@@ -43,6 +47,14 @@ void PauseAudio(bool paused) { AudioListener::SetPause(paused); }
 
 void PlaySound(SoundName name) {
     if (SoundManager* sound = SoundManager::instance.get()) sound->Sound_Play_Once(name);
+}
+
+// The player's low-health warning, reached through the hub; every link may be absent.
+void HideLowHealthWarning() {
+    GameManager* hub = GameManager::Instance.get();
+    PlayerController* pc = hub ? hub->playerController.get() : nullptr;
+    PlayerHealth* health = pc ? pc->healthManager.get() : nullptr;
+    if (health && health->warningEffect) health->warningEffect->SetActive(false);
 }
 
 void VibrateMedium() {
@@ -120,6 +132,13 @@ void GamepalyManager::SetLevel() {
         Log::Error("GamepalyManager: leveldata[" + std::to_string(levelIndex) + "] is not set", this);
         return;
     }
+    if (PlayerController* pc = player.get()) {
+        if (level->startPos)
+            pc->transform()->SetPositionAndRotation(level->startPos->position(), level->startPos->rotation());
+        else
+            Log::Error("GamepalyManager: level " + std::to_string(levelIndex) + " has no startPos", this);
+        pc->gameObject()->SetActive(true);
+    }
     level->gameObject()->SetActive(true);
 }
 
@@ -156,14 +175,35 @@ void GamepalyManager::SetWeaponSprite(int index) {
     }
 }
 
+// The torch button is shown only while the torch is in hand, and then the hub has found the
+// torch's WeaponManager; a torch model without one is reported.
+static void SwitchTorchLight(const Ref<PlayerController>& player, bool on, const Component* owner) {
+    PlayerController* pc = player.get();
+    if (!pc) return;
+    if (WeaponManager* weapon = pc->fireWeapon.get())
+        weapon->SetTorchState(on);
+    else
+        Log::Warning("GamepalyManager: the item in hand has no WeaponManager, the torch light stays as it is", owner);
+}
+
 void GamepalyManager::SetTorchState(bool State) {
     if (torchOnOffSprite) torchOnOffSprite->SetActive(State);
+    SwitchTorchLight(player, State, this);
 }
 
 void GamepalyManager::Btn_Torch() {
     const bool lit = torchOnOffSprite && torchOnOffSprite->activeSelf();
     PlaySound(lit ? SoundName::TorchOff : SoundName::TorchOn);
+    SwitchTorchLight(player, !lit, this);
     SetTorchState(!lit);
+}
+
+void GamepalyManager::Btn_Switch_HandEquied() {
+    if (player) player->SwitchEquipted();
+}
+
+void GamepalyManager::_BtnIntreaction() {
+    if (player && player->playerRaycast) player->playerRaycast->HandButton();
 }
 
 void GamepalyManager::ShowHandButton() { Show(intreactionBtn, true, "intreactionBtn", this); }
@@ -249,6 +289,7 @@ void GamepalyManager::Btn_Home() {
 // ---- death, win and the end
 
 void GamepalyManager::PlayerDied() {
+    HideLowHealthWarning();
     if (aiPlayerManager) aiPlayerManager->ChnageTarget();
     Show(panelGameplay, false, "panelGameplay", this);
     Show(panelDie, true, "panelDie", this);
@@ -256,9 +297,13 @@ void GamepalyManager::PlayerDied() {
     Time::SetTimeScale(0);
 }
 
-void GamepalyManager::RevivePlayer() { Show(panelDie, false, "panelDie", this); }
+void GamepalyManager::RevivePlayer() {
+    if (player && player->healthManager) player->healthManager->ReviveHealth();
+    Show(panelDie, false, "panelDie", this);
+}
 
 void GamepalyManager::LevelComplete() {
+    if (player) Prefs::SetInt(player->weaponKey, player->currentWeaponIndex);
     Show(panelWin, true, "panelWin", this);
     Time::SetTimeScale(0);
     PauseAudio(true);
@@ -279,9 +324,15 @@ void GamepalyManager::OffEndPanel() {
 
 // ---- camera and paper
 
+void GamepalyManager::ShakeCamera() {
+    if (PlayerController* pc = player.get())
+        Tweens::ShakePosition(pc->transform(), 1.5f, 1.5f, 10, 90, false, true);
+}
+
 void GamepalyManager::CameraZombieEffect() {
     VibrateMedium();
     Show(cameraZombie, true, "cameraZombie", this);
+    ShakeCamera();
     Invoke("CloseZombieEffect", 1.5f, [this] { CloseZombieEffect(); });
 }
 
@@ -311,6 +362,7 @@ void GamepalyManager::ShowPaperDeatil(const std::string& txt, float timeDu, std:
 
 NW_REGISTER_COMPONENT(GamepalyManager, Component) {
     t.Field("playerData", &GamepalyManager::playerData);
+    t.Field("player", &GamepalyManager::player);
     t.Field("attackBtn", &GamepalyManager::attackBtn);
     t.Field("weaponImage", &GamepalyManager::weaponImage);
     t.Field("weaponSprites", &GamepalyManager::weaponSprites);
@@ -345,6 +397,8 @@ NW_REGISTER_COMPONENT(GamepalyManager, Component) {
     t.Method("Event_StartLevel", &GamepalyManager::Event_StartLevel);
     t.Method("SetLevel", &GamepalyManager::SetLevel);
     t.Method("SetWeaponSprite", &GamepalyManager::SetWeaponSprite);
+    t.Method("Btn_Switch_HandEquied", &GamepalyManager::Btn_Switch_HandEquied);
+    t.Method("_BtnIntreaction", &GamepalyManager::_BtnIntreaction);
     t.Method("ShowHandButton", &GamepalyManager::ShowHandButton);
     t.Method("OffHandButton", &GamepalyManager::OffHandButton);
     t.Method("Btn_Torch", &GamepalyManager::Btn_Torch);
@@ -358,6 +412,7 @@ NW_REGISTER_COMPONENT(GamepalyManager, Component) {
     t.Method("Btn_Home", &GamepalyManager::Btn_Home);
     t.Method("PlayerDied", &GamepalyManager::PlayerDied);
     t.Method("RevivePlayer", &GamepalyManager::RevivePlayer);
+    t.Method("ShakeCamera", &GamepalyManager::ShakeCamera);
     t.Method("CameraZombieEffect", &GamepalyManager::CameraZombieEffect);
     t.Method("LevelComplete", &GamepalyManager::LevelComplete);
     t.Method("EndGame", &GamepalyManager::EndGame);

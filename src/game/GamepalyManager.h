@@ -18,6 +18,7 @@
 #include "src/core/PrefKeys.h"
 #include "src/enemies/AIPlayerManager.h"
 #include "src/game/Levelinfo.h"
+#include "src/player/PlayerController.h"
 
 namespace nw {
 
@@ -25,6 +26,7 @@ class GamepalyManager : public Component {
 public:
     // ---- authored
     Ref<GameObject> playerData;       // the on-foot player: body, camera and hands
+    Ref<PlayerController> player;     // the player hub
     Ref<GameObject> attackBtn;
     Ref<Image> weaponImage;
     std::vector<AssetRef<Picture>> weaponSprites;  // by PickItemType - 1: Fists, Knife, Axe, HandGun
@@ -69,6 +71,8 @@ public:
     // ---- HUD
     void UpdateNextSwicthItem(PickItemType currentItem, int currentWeaponIndex);
     void SetWeaponSprite(int index);
+    void Btn_Switch_HandEquied();
+    void _BtnIntreaction();
     void ShowHandButton();
     void OffHandButton();
     void Btn_Torch();
@@ -84,6 +88,7 @@ public:
     void Btn_Home();
     void PlayerDied();
     void RevivePlayer();
+    void ShakeCamera();
     void CameraZombieEffect();
     void LevelComplete();
     void ShowPaperDeatil(const std::string& txt, float timeDu, std::function<void()> callBack);

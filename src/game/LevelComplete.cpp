@@ -3,6 +3,8 @@
 #include "engine/reflect/Register.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UITweens.h"
+#include "src/game/GameManager.h"
+#include "src/player/PlayerHealth.h"
 
 namespace nw {
 
@@ -13,6 +15,10 @@ void Fill(Image* star, float to, float duration) { Tweens::FillAmount(star, to, 
 }  // namespace
 
 void LevelComplete::OnEnable() {
+    GameManager* hub = GameManager::Instance.get();
+    PlayerController* pc = hub ? hub->playerController.get() : nullptr;
+    PlayerHealth* health = pc ? pc->healthManager.get() : nullptr;
+    if (health && health->warningEffect) health->warningEffect->SetActive(false);
     for (const Ref<Image>& star : stars) {
         if (!star) continue;
         Tweens::Kill(star.get());

@@ -37,6 +37,8 @@ bool Levelinfo::MissionDone() const {
         const AiPlayerHealth* health = z->healthManager ? z->healthManager.get() : z->GetComponent<AiPlayerHealth>();
         if (health && !health->isDead) return false;
     }
+    for (const Ref<PickItem>& item : pickItems)
+        if (item && !item->isPicked) return false;
     return true;
 }
 
@@ -86,6 +88,7 @@ NW_REGISTER_COMPONENT(Levelinfo, Component) {
     t.Field("missionType", &Levelinfo::missionType);
     t.Field("startPos", &Levelinfo::startPos);
     t.Field("levelObj", &Levelinfo::levelObj);
+    t.Field("pickItems", &Levelinfo::pickItems);
     t.Field("aiPlayers", &Levelinfo::aiPlayers);
     t.Method("WinCheck_Generic", &Levelinfo::WinCheck_Generic);
     t.Method("Pick_DrGuidePaper", &Levelinfo::Pick_DrGuidePaper);

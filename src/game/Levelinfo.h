@@ -7,6 +7,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
 #include "src/enemies/AIPlayer.h"
+#include "src/player/PickItem.h"
 
 namespace nw {
 
@@ -27,6 +28,7 @@ public:
     MissionType missionType = MissionType::None;
     Ref<Transform> startPos;  // where the player stands when the level starts
     std::string levelObj;     // the objective shown when the level opens
+    std::vector<Ref<PickItem>> pickItems;  // items that must all be picked up; may be empty
     std::vector<Ref<AIPlayer>> aiPlayers;  // zombies that must all be dead; may be empty
 
     // Activation opens the objective panel and stops game time until the player closes it.

@@ -8,9 +8,11 @@
 //     velocityY = mover->isGrounded() && velocityY < 0 ? -1.0f : velocityY - 9.81f * dt;
 //     mover->Move((input * speed + Vector3(0, velocityY, 0)) * dt);
 //
-// It is also a collider: ray casts hit it, trigger volumes report it (it counts as a body for
-// the trigger rule) and dynamic bodies are pushed out of it. It ignores object rotation for the
-// capsule (always upright) and object scale. `isTrigger` has no effect on a mover.
+// It is also a collider: ray casts hit it (but not rays cast from inside it, such as the
+// camera's), trigger volumes report it (it counts as a body for the trigger rule), and dynamic
+// bodies do not block it: it walks into them and the simulation shoves them aside. The capsule
+// is always upright and ignores object scale; `center` is turned with the object. `isTrigger`
+// has no effect on a mover.
 #include <cstdint>
 
 #include "engine/physics/Collider.h"

@@ -22,7 +22,12 @@
 // side is called first. When a collider leaves the world (disabled, made inactive, destroyed)
 // its pairs end silently: neither side gets Exit, and no call is ever made with a dead
 // component. A callback may destroy or disable anything; calls for pairs that lost a side are
-// skipped.
+// skipped. A collider that stays but stops touching for another reason (moved, its shape
+// became invalid, its layers stopped colliding) gives a normal Exit; one that turns from trigger
+// to solid or back gives Exit of the old kind, then Enter of the new.
+//
+// Contacts are found at the start of each step, from where things were when it began, as
+// Bullet does: a touch that starts or ends during a step is reported after the next one.
 #include <cstdint>
 #include <vector>
 

@@ -76,8 +76,6 @@ public:
     };
     Stats stats() const;
 
-    physics_detail::Simulation& simulation() { return *sim_; }
-
 private:
     std::unique_ptr<physics_detail::Simulation> sim_;
 };

@@ -285,7 +285,7 @@ struct Simulation {
             if (c->body == b) {
                 Unplace(*c);
                 c->body = nullptr;
-                c->hasKey = false;  // placed afresh as scenery (or on another body) at the next sync
+                Invalidate(*c);  // placed afresh as scenery (or on another body) at the next sync
             }
         rb.proxy_ = nullptr;
         std::erase_if(bodies, [&](auto& u) { return u.get() == b; });
@@ -296,6 +296,12 @@ struct Simulation {
     // Keeping the simulation in line with the scene
 
     static const Transform* TransformOf(const Component& c) { return c.gameObject()->transform(); }
+
+    // Looked at afresh by the next sync of either kind.
+    static void Invalidate(ColliderProxy& c) {
+        c.hasKey = false;
+        c.syncedVersion = 0;
+    }
 
     // Before a step: everything, including shape fields changed in place. Before a query: only
     // what moved (a Transform version changed), which is all a query needs to be right about
@@ -341,7 +347,7 @@ struct Simulation {
             if (want != c->body) {
                 Unplace(*c);
                 c->body = want;
-                c->hasKey = false;
+                Invalidate(*c);
             }
         }
     }
@@ -420,7 +426,7 @@ struct Simulation {
             if (want != c.body) {
                 Unplace(c);
                 c.body = want;
-                c.hasKey = false;
+                Invalidate(c);
             }
         }
         ShapeKey key;
@@ -1040,7 +1046,13 @@ struct Simulation {
     void Deliver() {
         std::vector<std::pair<PairKey, Phase>> order;
         order.reserve(current.size() + 4);
-        for (const Pair& p : current) order.push_back({p.key, FindPair(previous, p.key) ? Phase::Stay : Phase::Enter});
+        for (const Pair& p : current) {
+            const Pair* before = FindPair(previous, p.key);
+            // A collider that turned from trigger to solid (or back) ends one kind of touch and
+            // starts the other.
+            if (before && before->trigger != p.trigger) order.push_back({p.key, Phase::Exit});
+            order.push_back({p.key, before && before->trigger == p.trigger ? Phase::Stay : Phase::Enter});
+        }
         for (const Pair& p : previous)
             if (!FindPair(current, p.key)) order.push_back({p.key, Phase::Exit});
         for (const auto& [key, phase] : order) {

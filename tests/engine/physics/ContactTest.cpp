@@ -180,6 +180,22 @@ TEST(Triggers, LeavingTheWorldEndsPairsSilentlyAndComingBackEntersAgain) {
     }
 }
 
+TEST(Triggers, TurningATriggerSolidEndsOneKindOfTouchAndStartsTheOther) {
+    Engine engine;
+    Lines log;
+    auto* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+    auto* box = zone->GetComponent<BoxCollider>();
+    box->isTrigger = true;
+    Listen(zone, log);
+    auto* visitor = Ball("Visitor", {0, 0.95f, 0}, 0.3f);
+    visitor->GetComponent<Rigidbody>()->SetUseGravity(false);
+    Steps(2);
+    log.clear();
+    box->isTrigger = false;
+    Steps(1);
+    EXPECT_EQ(log, (Lines{"Zone.TriggerExit:Visitor", "Zone.CollisionEnter:Visitor"}));
+}
+
 // Destroys the other side from inside a callback.
 class Smasher : public Component {
 public:

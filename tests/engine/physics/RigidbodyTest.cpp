@@ -246,3 +246,36 @@ TEST(Rigidbody, SettingsLiveOnTheComponentOutsideTheWorld) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same pile, built the same way, ends exactly the same: runs with one seed repeat.
+TEST(Rigidbody, SameSceneSameResultBitForBit) {
+    auto run = [] {
+        Engine engine;
+        std::vector<std::string> log;
+        Floor();
+        std::vector<GameObject*> pile;
+        for (int i = 0; i < 30; ++i) {
+            auto* go = i % 2 ? Box("B", {0.1f * static_cast<float>(i % 5), 0.6f + 1.1f * static_cast<float>(i), 0.05f * static_cast<float>(i % 3)}, {1, 1, 1})
+                             : Ball("S", {0.1f * static_cast<float>(i % 4), 0.6f + 1.1f * static_cast<float>(i), 0}, 0.5f);
+            if (!go->GetComponent<Rigidbody>()) go->AddComponent<Rigidbody>();
+            Listen(go, log, "b" + std::to_string(i));
+            pile.push_back(go);
+        }
+        engine.RunFrames(240);
+        std::vector<float> out;
+        for (auto* go : pile) {
+            const Vector3 p = go->transform()->position();
+            const Quaternion q = go->transform()->rotation();
+            out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        return std::make_pair(out, log);
+    };
+    const auto a = run(), b = run();
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.second, b.second);
+    EXPECT_GT(a.second.size(), 100u);
+}
+
+}  // namespace

@@ -33,7 +33,7 @@ NW_REGISTER_COMPONENT(DoctorAi, Component) {
 GameObject* DoctorAi::PlayerBody() const { return playerController ? playerController->gameObject() : nullptr; }
 
 void DoctorAi::Start() {
-    playerController = Ref<PlayerHub>(enemy_links::Player());
+    playerController = Ref<PlayerController>(enemy_links::Player());
     if (!playerController) Log::Error("DoctorAi: no player to hunt (GameManager.Instance, its gamePlay or its player is missing)", this);
     if (!agent) agent = Ref<NavAgent>(GetComponent<NavAgent>());
     if (!animator) animator = Ref<Animator>(GetComponent<Animator>());

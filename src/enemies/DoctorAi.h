@@ -32,7 +32,7 @@ public:
     Ref<GameObject> target;
     Ref<AiPlayerHealth> healthManager; // looked up at start
     bool canMovement = true;
-    Ref<PlayerHub> playerController;   // taken from the hub at start
+    Ref<PlayerController> playerController;  // taken from the hub at start
     bool Canspawn = true;              // the appearance may still run
 
     void Start() override;

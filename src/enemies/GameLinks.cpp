@@ -1,78 +1,30 @@
 #include "src/enemies/GameLinks.h"
 
 #include "src/enemies/AIPlayerManager.h"
-
-#if __has_include("src/player/FPSHandsController.h")
-#include "src/player/FPSHandsController.h"
-#define NW_ENEMIES_HAVE_HANDS 1
-#else
-#define NW_ENEMIES_HAVE_HANDS 0
-#endif
-#if __has_include("src/player/DamageDealer.h")
 #include "src/player/DamageDealer.h"
-#define NW_ENEMIES_HAVE_DEALER 1
-#else
-#define NW_ENEMIES_HAVE_DEALER 0
-#endif
-#if __has_include("src/player/DeactiveObject.h")
 #include "src/player/DeactiveObject.h"
-#define NW_ENEMIES_HAVE_REMOVAL 1
-#else
-#define NW_ENEMIES_HAVE_REMOVAL 0
-#endif
+#include "src/player/FPSHandsController.h"
 
 namespace nw::enemy_links {
-
-namespace {
-
-// The hub's pieces that are still being added land one by one; these answer none until the
-// member is there.
-template <class GM>
-PlayerHub* PlayerOf(GM* gm) {
-    if constexpr (requires { gm->player; })
-        return gm->player.get();
-    else
-        return nullptr;
-}
-template <class GM>
-AIPlayerManager* GroupOf(GM* gm) {
-    if constexpr (requires { gm->aiPlayerManager; })
-        return gm->aiPlayerManager.get();
-    else
-        return nullptr;
-}
-template <class Hub>
-PlayerHub* HubPlayerOf(Hub* hub) {
-    if constexpr (requires { hub->playerController; })
-        return hub->playerController.get();
-    else
-        return nullptr;
-}
-template <class GM>
-void Shake(GM* gm) {
-    if constexpr (requires { gm->ShakeCamera(); }) gm->ShakeCamera();
-}
-
-}  // namespace
 
 GamepalyManager* GamePlay() {
     GameManager* hub = GameManager::Instance.get();
     return hub ? hub->gamePlay.get() : nullptr;
 }
 
-PlayerHub* Player() {
+PlayerController* Player() {
     GamepalyManager* gm = GamePlay();
-    return gm ? PlayerOf(gm) : nullptr;
+    return gm ? gm->player.get() : nullptr;
 }
 
 GameObject* PlayerBody() {
-    PlayerHub* p = Player();
+    PlayerController* p = Player();
     return p ? p->gameObject() : nullptr;
 }
 
 AIPlayerManager* ZombieGroup() {
     GamepalyManager* gm = GamePlay();
-    return gm ? GroupOf(gm) : nullptr;
+    return gm ? gm->aiPlayerManager.get() : nullptr;
 }
 
 bool AllowDebug() {
@@ -81,71 +33,40 @@ bool AllowDebug() {
 }
 
 bool HandsAttacking() {
-#if NW_ENEMIES_HAVE_PLAYER && NW_ENEMIES_HAVE_HANDS
     GameManager* hub = GameManager::Instance.get();
-    PlayerController* pc = hub ? HubPlayerOf(hub) : nullptr;
+    PlayerController* pc = hub ? hub->playerController.get() : nullptr;
     FPSHandsController* hands = pc ? pc->handController.get() : nullptr;
     return hands && hands->IsAttacking();
-#else
-    return false;
-#endif
 }
 
-bool IsPlayer(const GameObject* go) {
-#if NW_ENEMIES_HAVE_PLAYER
-    return go && go->GetComponentInParent<PlayerController>(true) != nullptr;
-#else
-    (void)go;
-    return false;
-#endif
-}
+bool IsPlayer(const GameObject* go) { return go && go->GetComponentInParent<PlayerController>(true) != nullptr; }
 
 std::optional<DealerHit> FindDealer(const GameObject* go) {
-#if NW_ENEMIES_HAVE_DEALER
-    if (!go) return std::nullopt;
-    const DamageDealer* d = go->GetComponent<DamageDealer>();
+    const DamageDealer* d = go ? go->GetComponent<DamageDealer>() : nullptr;
     if (!d) return std::nullopt;
     return DealerHit{d->bulletDamage, d->transform()->position()};
-#else
-    (void)go;
-    return std::nullopt;
-#endif
 }
 
 bool EnableRemovalTimer(GameObject* go) {
-#if NW_ENEMIES_HAVE_REMOVAL
-    if (DeactiveObject* timer = go ? go->GetComponent<DeactiveObject>() : nullptr) {
-        timer->SetEnabled(true);
-        return true;
-    }
-#else
-    (void)go;
-#endif
-    return false;
+    DeactiveObject* timer = go ? go->GetComponent<DeactiveObject>() : nullptr;
+    if (!timer) return false;
+    timer->SetEnabled(true);
+    return true;
 }
 
 void AddRemovalTimer(GameObject* go) {
-#if NW_ENEMIES_HAVE_REMOVAL
     if (go) go->AddComponent<DeactiveObject>();
-#else
-    (void)go;
-#endif
 }
 
 bool DestroyRemovalTimer(GameObject* go) {
-#if NW_ENEMIES_HAVE_REMOVAL
-    if (DeactiveObject* timer = go ? go->GetComponent<DeactiveObject>() : nullptr) {
-        DestroyImmediate(timer);
-        return true;
-    }
-#else
-    (void)go;
-#endif
-    return false;
+    DeactiveObject* timer = go ? go->GetComponent<DeactiveObject>() : nullptr;
+    if (!timer) return false;
+    DestroyImmediate(timer);
+    return true;
 }
 
 void ShakeCamera() {
-    if (GamepalyManager* gm = GamePlay()) Shake(gm);
+    if (GamepalyManager* gm = GamePlay()) gm->ShakeCamera();
 }
 
 void CameraZombieEffect() {

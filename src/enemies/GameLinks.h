@@ -4,35 +4,22 @@
 // (DamageDealer, DeactiveObject, the hands' attack flag). Every lookup answers none when a piece
 // is absent, so an enemy in a bare test scene simply has no player to hunt.
 #include <optional>
-#include <string>
 
 #include "engine/base/Math.h"
-#include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 #include "src/game/GameManager.h"
-
-#if __has_include("src/player/PlayerController.h")
+#include "src/game/GamepalyManager.h"
 #include "src/player/PlayerController.h"
-#define NW_ENEMIES_HAVE_PLAYER 1
-#else
-#define NW_ENEMIES_HAVE_PLAYER 0
-#endif
 
 namespace nw {
 
 class AIPlayerManager;
 
-#if NW_ENEMIES_HAVE_PLAYER
-using PlayerHub = PlayerController;
-#else
-using PlayerHub = Component;
-#endif
-
 namespace enemy_links {
 
 GamepalyManager* GamePlay();
 // The gameplay manager's player hub (its object is the player's body).
-PlayerHub* Player();
+PlayerController* Player();
 GameObject* PlayerBody();
 AIPlayerManager* ZombieGroup();
 // The game hub's debug switch; false without a hub.
@@ -49,7 +36,7 @@ struct DealerHit {
 };
 std::optional<DealerHit> FindDealer(const GameObject* go);
 
-// The removal timer of the player's weapon pieces on a zombie or the dog.
+// The removal timer (DeactiveObject) on a zombie or the dog.
 bool EnableRemovalTimer(GameObject* go);
 void AddRemovalTimer(GameObject* go);
 bool DestroyRemovalTimer(GameObject* go);

@@ -35,7 +35,14 @@ using namespace shape_math;
 namespace {
 
 // Contacts closer than this count as touching for collision callbacks; triggers need overlap.
+// A contact the solver pushed on this step counts too: Bullet stops a fast body short of a
+// surface it is about to reach, and that is the impact.
 constexpr float kContactOffset = 0.01f;
+
+bool Touching(const btManifoldPoint& pt, bool trigger) {
+    if (trigger) return pt.getDistance() <= 0.0f;
+    return pt.getDistance() <= kContactOffset || pt.getAppliedImpulse() > 0.0f;
+}
 constexpr float kDefaultFriction = 0.6f;
 // Largest distance a "to infinity" ray is traced past the edge of everything in the world.
 constexpr float kRayPastWorld = 1.0f;
@@ -126,6 +133,7 @@ struct BodyProxy {
     std::unique_ptr<btEmptyShape> empty;
     std::vector<ColliderProxy*> parts;  // index = compound child index
     btVector3 com{0, 0, 0};             // centre of mass in the body object's frame
+    bool direct = false;                // its one part's shape is the body's shape (no compound)
     btVector3 linearBefore{0, 0, 0}, angularBefore{0, 0, 0};  // at the start of the last step
     btVector3 comBefore{0, 0, 0};
     bool inWorld = false;
@@ -598,6 +606,7 @@ struct Simulation {
             while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
         for (ColliderProxy* p : b.parts) p->childIndex = -1, p->onBodyObject = false;
         b.parts.clear();
+        b.direct = false;
         b.dirty = true;
     }
 
@@ -665,22 +674,19 @@ struct Simulation {
             b.parts[i]->childIndex = static_cast<int>(i);
             b.parts[i]->onBodyObject = b.parts[i]->collider->gameObject() == rb.gameObject();
         }
-        btCollisionShape* shape = b.parts.empty() ? static_cast<btCollisionShape*>(b.empty.get()) : b.compound.get();
+        // One part sitting square on the centre of mass is the body's shape itself: cheaper, and
+        // Bullet only sweeps fast bodies (below) when their shape is convex, not a compound.
+        b.direct = b.parts.size() == 1 && NearlySame(b.compound->getChildTransform(0), btTransform::getIdentity());
+        btCollisionShape* shape = b.parts.empty() ? static_cast<btCollisionShape*>(b.empty.get())
+                                                  : (b.direct ? b.parts[0]->shape.get() : static_cast<btCollisionShape*>(b.compound.get()));
 
         const float mass = b.kinematic ? 0.0f : rb.mass_;
         btVector3 inertia(0, 0, 0);
         if (!b.kinematic) {
-            if (b.parts.empty()) {
+            if (b.parts.empty())
                 inertia = btVector3(1, 1, 1) * (0.1f * mass);
-            } else if (b.parts.size() == 1) {
-                const btTransform child = b.compound->getChildTransform(0);
-                if (std::fabs(child.getRotation().getW()) > 1.0f - 1e-6f)
-                    b.parts[0]->shape->calculateLocalInertia(mass, inertia);
-                else
-                    b.compound->calculateLocalInertia(mass, inertia);
-            } else {
-                b.compound->calculateLocalInertia(mass, inertia);
-            }
+            else
+                shape->calculateLocalInertia(mass, inertia);
         }
         b.motion.pose = frame;
         if (!b.body) {
@@ -708,6 +714,18 @@ struct Simulation {
         body.setUserPointer(&b);
         body.setUserIndex(kTagBody);
         body.setSleepingThresholds(0.1f, 0.1f);
+        // Small fast things (thrown or shot) would pass through thin walls between steps: when a
+        // body moves more than half its smallest size in a step, Bullet sweeps it instead.
+        if (!b.kinematic && !b.parts.empty()) {
+            btVector3 lo, hi;
+            shape->getAabb(btTransform::getIdentity(), lo, hi);
+            const btVector3 half = (hi - lo) * 0.5f;
+            const float smallest = std::min(half.x(), std::min(half.y(), half.z()));
+            body.setCcdMotionThreshold(smallest);
+            body.setCcdSweptSphereRadius(smallest * 0.8f);
+        } else {
+            body.setCcdMotionThreshold(0.0f);
+        }
         ApplyBodySettings(b);
         world->addRigidBody(&body, 1, -1);
         ApplyBodySettings(b);  // adding resets gravity from the world
@@ -900,7 +918,7 @@ struct Simulation {
             const bool trigger = s0.trigger || s1.trigger;
             for (int j = 0; j < m->getNumContacts(); ++j) {
                 const btManifoldPoint& pt = m->getContactPoint(j);
-                if (pt.getDistance() > (trigger ? 0.0f : kContactOffset)) continue;
+                if (!Touching(pt, trigger)) continue;
                 ColliderProxy* c0 = ColliderAt(o0, pt.m_index0);
                 ColliderProxy* c1 = ColliderAt(o1, pt.m_index1);
                 if (!c0 || !c1 || c0 == c1) continue;
@@ -926,7 +944,7 @@ struct Simulation {
             Pair& p = current.back();
             for (int j = 0; j < t.m->getNumContacts(); ++j) {
                 const btManifoldPoint& pt = t.m->getContactPoint(j);
-                if (pt.getDistance() > kContactOffset) continue;
+                if (!Touching(pt, false)) continue;
                 const ColliderProxy* c0 = ColliderAt(t.m->getBody0(), pt.m_index0);
                 const ColliderProxy* c1 = ColliderAt(t.m->getBody1(), pt.m_index1);
                 if (!((c0 == t.a && c1 == t.b) || (c0 == t.b && c1 == t.a))) continue;
@@ -1099,7 +1117,8 @@ struct Simulation {
     // Where a collider's simulated shape is now: its own object, or its slot in its body.
     static btTransform SimPose(const ColliderProxy& c) {
         if (c.isPart && c.body && c.body->inWorld && c.childIndex >= 0)
-            return c.body->body->getWorldTransform() * c.body->compound->getChildTransform(c.childIndex);
+            return c.body->direct ? c.body->body->getWorldTransform()
+                                  : c.body->body->getWorldTransform() * c.body->compound->getChildTransform(c.childIndex);
         return c.object ? c.object->getWorldTransform() : btTransform::getIdentity();
     }
 
@@ -1270,8 +1289,7 @@ struct Simulation {
     // Distance from p to the collider (0 inside a convex one); mesh colliders use their tree.
     float DistanceTo(const ColliderProxy& c, Vector3 p, float radius) const {
         if (c.collider->shapeType() != ColliderShape::Mesh) return Vector3::Distance(c.collider->ClosestPoint(p), p);
-        const btTransform pose = c.isPart ? c.body->body->getWorldTransform() * c.body->compound->getChildTransform(c.childIndex)
-                                          : c.object->getWorldTransform();
+        const btTransform pose = SimPose(c);
         NearestTriangle cb;
         cb.p = pose.invXform(ToBt(p));
         const btVector3 r(radius, radius, radius);

@@ -249,6 +249,21 @@ TEST(Rigidbody, SettingsLiveOnTheComponentOutsideTheWorld) {
 
 namespace {
 
+TEST(Rigidbody, FastSmallBodiesDoNotPassThroughThinWalls) {
+    Engine engine;
+    Physics::SetGravity({});
+    Box("Wall", {0, 0, 5}, {4, 4, 0.05f});
+    auto* ghostWall = Box("GhostWall", {0, 0, 3}, {4, 4, 0.05f});
+    ghostWall->SetLayer(9);
+    auto* shot = Ball("Shot", {0, 0, 0}, 0.05f, 0.01f);
+    shot->SetLayer(8);
+    Physics::IgnoreLayerCollision(8, 9);
+    shot->GetComponent<Rigidbody>()->SetVelocity({0, 0, 100});  // 2 m a step
+    Steps(10);
+    EXPECT_LT(shot->transform()->position().z, 5.0f) << "stopped by the wall it would have skipped over";
+    EXPECT_GT(shot->transform()->position().z, 3.5f) << "but not by a wall on a layer it ignores";
+}
+
 // The same pile, built the same way, ends exactly the same: runs with one seed repeat.
 TEST(Rigidbody, SameSceneSameResultBitForBit) {
     auto run = [] {

@@ -250,6 +250,18 @@ TEST(Mover, IsPushedOutOfThingsThatMoveIntoItAndBlockedByKinematicDoors) {
     EXPECT_GT(p.feet().z, 2.0f);
 }
 
+TEST(Mover, MoversBlockEachOther) {
+    Engine engine;
+    Floor();
+    Player a = MakePlayer({0, 0.05f, 0});
+    Player b = MakePlayer({0, 0.05f, 3});
+    a.walker->wish = {0, 0, 1};
+    b.walker->wish = {0, 0, -1};
+    engine.RunFrames(90);
+    EXPECT_NEAR(b.feet().z - a.feet().z, 0.8f, 0.05f) << "capsules meet and stop";
+    EXPECT_NEAR(a.feet().y, 0.0f, 0.03f);
+}
+
 TEST(Mover, IgnoresTriggersAndShovesDynamicBodies) {
     Engine engine;
     Floor();

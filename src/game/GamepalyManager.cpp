@@ -9,9 +9,9 @@
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UITweens.h"
-#include "src/core/PrefKeys.h"
 #include "src/audio/HapticsManager.h"
 #include "src/audio/SoundManager.h"
+#include "src/core/PrefKeys.h"
 #include "src/core/SceneNames.h"
 #include "src/game/GameManager.h"
 #include "src/player/PlayerHealth.h"
@@ -300,6 +300,8 @@ void GamepalyManager::PlayerDied() {
 void GamepalyManager::RevivePlayer() {
     if (player && player->healthManager) player->healthManager->ReviveHealth();
     Show(panelDie, false, "panelDie", this);
+    // Death hid the HUD; a revived player needs its buttons back to fight or pause.
+    Show(panelGameplay, true, "panelGameplay", this);
 }
 
 void GamepalyManager::LevelComplete() {

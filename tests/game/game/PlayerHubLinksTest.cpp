@@ -100,6 +100,7 @@ TEST_F(WithPlayer, DeathHidesTheWarningAndReviveRestoresHealth) {
     warning_->SetActive(true);
     gp_->PlayerDied();
     EXPECT_FALSE(warning_->activeSelf());
+    EXPECT_FALSE(ById("hud")->activeSelf());
     EXPECT_EQ(Time::timeScale(), 0.0f);
     warning_->SetActive(true);
     gp_->RevivePlayer();
@@ -107,6 +108,7 @@ TEST_F(WithPlayer, DeathHidesTheWarningAndReviveRestoresHealth) {
     EXPECT_EQ(health_->currentHealth, health_->maxHealth);
     EXPECT_FALSE(warning_->activeSelf());
     EXPECT_FALSE(ById("panelDie")->activeSelf());
+    EXPECT_TRUE(ById("hud")->activeSelf()) << "the revived player gets the HUD back";
     EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 

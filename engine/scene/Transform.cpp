@@ -21,6 +21,7 @@ void Transform::MarkDirty() {
 }
 
 uint64_t Transform::version() const { return version_; }
+uint64_t Transform::globalVersion() { return gTransformVersion; }
 
 void Transform::SetLocalPosition(Vector3 p) {
     localPosition_ = p;

@@ -72,6 +72,9 @@ public:
 
     // Bumped on every change of this transform or an ancestor; for caches in other modules.
     uint64_t version() const;
+    // Bumped on every change of any transform: a cache can skip its whole check when this
+    // has not moved since it last looked.
+    static uint64_t globalVersion();
 
 protected:
     // Lets a subclass (the interface's RectTransform) take over another's placement.

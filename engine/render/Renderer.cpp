@@ -1,0 +1,1170 @@
+#include "engine/render/Renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/base/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/LightMath.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/ProceduralTexture.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/ui/DrawList.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Picture.h"
+
+namespace nw {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Shaders. Lighting runs in linear space; the last step tone-maps and applies the display
+// gamma, so authored (sRGB) colours come back out as authored where the light is 1.
+
+// The mesh shaders are specialised per frame and material (which light kinds and how many,
+// shadows, pattern, fog mode): software GL runs both sides of every branch, so code a draw
+// does not need must not be in its shader at all.
+const char* kMeshVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+#if SHADOW > 0
+uniform mat4 uShadowMatrix;
+out vec4 vShadow;
+#endif
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = normalize(uNormalMatrix * aNormal);
+#if SHADOW > 0
+    // A small push along the normal keeps lit faces from shadowing themselves.
+    vShadow = uShadowMatrix * vec4(w.xyz + vNormal * 0.02, 1.0);
+#endif
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kCommonFS = R"(
+uniform vec4 uFog;        // y: density, z: start, w: end
+uniform vec3 uFogColor;   // linear
+uniform vec3 uCameraPos;
+uniform vec4 uScreen;     // 1 / width, 1 / height, width / height, grain seed
+float fogAmount(float d) {
+#if FOG_MODE == 0
+    return clamp((d - uFog.z) / max(uFog.w - uFog.z, 1e-4), 0.0, 1.0);
+#elif FOG_MODE == 1
+    return 1.0 - exp(-uFog.y * d);
+#elif FOG_MODE == 2
+    float k = uFog.y * d;
+    return 1.0 - exp(-k * k);
+#else
+    return 0.0;
+#endif
+}
+vec3 toDisplay(vec3 c) {
+    // Filmic curve (Narkowicz's fit), then the display gamma.
+    c = (c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14);
+    c = sqrt(clamp(c, 0.0, 1.0));
+#if POST
+    // Vignette and a little film grain.
+    vec2 d = (gl_FragCoord.xy * uScreen.xy - 0.5) * vec2(uScreen.z, 1.0);
+    float vignette = mix(1.0, smoothstep(1.05, 0.25, length(d)), 0.75);
+    float n = fract(sin(dot(floor(gl_FragCoord.xy) + uScreen.w, vec2(12.9898, 78.233))) * 43758.5453);
+    c *= vignette * (1.0 - 0.06 * n);
+#endif
+    return c;
+}
+)";
+
+const char* kMeshFS = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+out vec4 fragColor;
+uniform vec3 uAlbedo;
+uniform float uAlpha;
+uniform vec3 uEmission;
+uniform vec2 uSpecular;  // x: exponent, y: strength
+uniform vec3 uAmbient;
+#if TEXTURED
+uniform sampler2D uTex;
+uniform vec2 uTiling;
+uniform float uTexStrength;
+#endif
+#if N_SPOT > 0
+uniform vec4 uSpotPos[N_SPOT];    // xyz position, w range
+uniform vec4 uSpotDir[N_SPOT];    // xyz the way it shines, w cos of the outer half angle
+uniform vec4 uSpotColor[N_SPOT];  // rgb colour times intensity, w cos of the inner half angle
+#endif
+#if N_POINT > 0
+uniform vec4 uPointPos[N_POINT];  // xyz position, w range
+uniform vec3 uPointColor[N_POINT];
+#endif
+#if N_DIR > 0
+uniform vec3 uDirDir[N_DIR];
+uniform vec3 uDirColor[N_DIR];
+#endif
+#if SHADOW > 0
+in vec4 vShadow;
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadow;  // x: texel size, y: strength
+float shadowFactor() {
+    vec3 p = vShadow.xyz / max(vShadow.w, 1e-5) * 0.5 + 0.5;
+    float inside = step(0.0, vShadow.w) * step(p.z, 0.9999);
+#if SHADOW == 1
+    float lit = texture(uShadowMap, p);
+#else
+    float d = uShadow.x * 0.75;
+    float lit = 0.5 * (texture(uShadowMap, p + vec3(-d, d * 0.5, 0.0)) + texture(uShadowMap, p + vec3(d, -d * 0.5, 0.0)));
+#endif
+    return mix(1.0, mix(1.0, lit, uShadow.y), inside);
+}
+#endif
+
+vec3 lightTerm(vec3 N, vec3 V, vec3 L, vec3 color, vec3 albedo) {
+    float ndl = max(dot(N, L), 0.0);
+    vec3 H = normalize(L + V);
+    float spec = pow(max(dot(N, H), 0.0), uSpecular.x) * uSpecular.y;
+    return color * ndl * (albedo + vec3(spec));
+}
+float distanceFalloff(float dist, float range) {
+    float x = dist / range;
+    float win = clamp(1.0 - x * x * x * x, 0.0, 1.0);
+    return win * win / (1.0 + dist * dist);
+}
+
+#if FOG_MODE >= 0
+// Light the fog scatters towards the eye between the eye and this point: the torch beam and
+// lamp halos. The falloff 1 / (1 + d^2) integrates in closed form along the ray; a spot's cone
+// is averaged over three points of the ray.
+uniform float uScatter;
+float rayIntegral(vec3 lightPos, vec3 dir, float len) {
+    vec3 o = uCameraPos - lightPos;
+    float tc = -dot(o, dir);
+    float h2 = max(dot(o, o) - tc * tc, 0.0);
+    float a = sqrt(1.0 + h2);
+    return (atan((len - tc) / a) - atan(-tc / a)) / a;
+}
+vec3 inScatter(vec3 world, float len) {
+    vec3 dir = (world - uCameraPos) / max(len, 1e-4);
+    vec3 s = vec3(0.0);
+#if N_SPOT > 0
+    for (int i = 0; i < N_SPOT; ++i) {
+        float reach = min(len, uSpotPos[i].w);
+        float cone = 0.0;
+        for (int k = 1; k <= 3; ++k) {
+            vec3 q = uCameraPos + dir * (reach * (float(k) * 0.25)) - uSpotPos[i].xyz;
+            float t = clamp((dot(normalize(q), uSpotDir[i].xyz) - uSpotDir[i].w) / max(uSpotColor[i].w - uSpotDir[i].w, 1e-4), 0.0, 1.0);
+            cone += t * t * (3.0 - 2.0 * t);
+        }
+        s += uSpotColor[i].rgb * (cone / 3.0) * rayIntegral(uSpotPos[i].xyz, dir, reach);
+    }
+#endif
+#if N_POINT > 0
+    for (int i = 0; i < N_POINT; ++i) s += uPointColor[i] * rayIntegral(uPointPos[i].xyz, dir, min(len, uPointPos[i].w));
+#endif
+    return s * uScatter;
+}
+#endif
+
+void main() {
+    vec3 N = normalize(vNormal);
+    vec3 toEye = uCameraPos - vWorld;
+    float eyeDist = length(toEye);
+    vec3 V = toEye / max(eyeDist, 1e-4);
+    vec3 albedo = uAlbedo;
+#if TEXTURED
+    // Projected along the surface's main axis in world space: scaled boxes never stretch it.
+    vec3 a = abs(N);
+    vec2 uv = (a.x > a.y && a.x > a.z) ? vWorld.zy : ((a.y > a.z) ? vWorld.xz : vWorld.xy);
+    vec3 t = texture(uTex, uv * uTiling).rgb;
+    albedo *= mix(vec3(1.0), t * t, uTexStrength);
+#endif
+    // Ambient a touch stronger from above, so floors and ceilings read apart in the dark.
+    vec3 c = uAmbient * albedo * (0.8 + 0.2 * N.y);
+#if N_SPOT > 0
+    for (int i = 0; i < N_SPOT; ++i) {
+        vec3 d = uSpotPos[i].xyz - vWorld;
+        float dist = length(d);
+        vec3 L = d / max(dist, 1e-4);
+        float t = clamp((dot(-L, uSpotDir[i].xyz) - uSpotDir[i].w) / max(uSpotColor[i].w - uSpotDir[i].w, 1e-4), 0.0, 1.0);
+        float att = distanceFalloff(dist, uSpotPos[i].w) * t * t * (3.0 - 2.0 * t);
+#if SHADOW > 0
+        if (i == 0) att *= shadowFactor();  // the shadow caster always comes first
+#endif
+        c += att * lightTerm(N, V, L, uSpotColor[i].rgb, albedo);
+    }
+#endif
+#if N_POINT > 0
+    for (int i = 0; i < N_POINT; ++i) {
+        vec3 d = uPointPos[i].xyz - vWorld;
+        float dist = length(d);
+        c += distanceFalloff(dist, uPointPos[i].w) * lightTerm(N, V, d / max(dist, 1e-4), uPointColor[i], albedo);
+    }
+#endif
+#if N_DIR > 0
+    for (int i = 0; i < N_DIR; ++i) c += lightTerm(N, V, -uDirDir[i], uDirColor[i], albedo);
+#endif
+    c += uEmission;
+    c = mix(c, uFogColor, fogAmount(eyeDist));
+#if FOG_MODE >= 0
+    c += inScatter(vWorld, eyeDist);
+#endif
+    fragColor = vec4(toDisplay(c), uAlpha);
+}
+)";
+
+const char* kDepthVS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * (uModel * vec4(aPos, 1.0)); }
+)";
+const char* kDepthFS = R"(#version 330 core
+void main() {}
+)";
+
+const char* kParticleVS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aUV;     // z: shape, 0 a soft disc, 1 a streak
+layout(location = 2) in vec4 aColor;  // linear rgb, alpha
+uniform mat4 uViewProj;
+out vec3 vUV;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    vWorld = aPos;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+const char* kParticleFS = R"(
+in vec3 vUV;
+in vec4 vColor;
+in vec3 vWorld;
+out vec4 fragColor;
+uniform int uAdditive;
+void main() {
+    vec2 q = vUV.xy * 2.0 - 1.0;
+    float a = vUV.z > 0.5 ? (1.0 - abs(q.x)) * (1.0 - q.y * q.y) : clamp(1.0 - dot(q, q), 0.0, 1.0);
+    a *= a;
+    float f = fogAmount(length(uCameraPos - vWorld));
+    vec3 c = uAdditive == 1 ? vColor.rgb * (1.0 - f) : mix(vColor.rgb, uFogColor, f);
+    fragColor = vec4(toDisplay(c), vColor.a * a);
+}
+)";
+
+const char* kUiVS = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* kUiFS = R"(#version 330 core
+in vec2 vUV;
+in vec4 vColor;
+out vec4 fragColor;
+uniform sampler2D uTex;
+uniform int uCoverage;  // 1: the glyph atlas (coverage in red)
+void main() {
+    vec4 t = texture(uTex, vUV);
+    fragColor = uCoverage == 1 ? vec4(vColor.rgb, vColor.a * t.r) : t * vColor;
+}
+)";
+
+GLuint Compile(GLenum stage, const std::string& source, const char* name, std::string* error) {
+    GLuint s = glCreateShader(stage);
+    const char* src = source.c_str();
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        if (error) *error = std::string("the ") + name + (stage == GL_VERTEX_SHADER ? " vertex" : " fragment") + " shader does not compile: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const std::string& vs, const std::string& fs, const char* name, std::string* error) {
+    GLuint v = Compile(GL_VERTEX_SHADER, vs, name, error);
+    if (!v) return 0;
+    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        if (error) *error = std::string("the ") + name + " shaders do not link: " + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// Display gamma 2: the shaders square texture colours in and take the square root out.
+Vector3 Linear(Color c) { return {c.r * c.r, c.g * c.g, c.b * c.b}; }
+
+struct Plane {
+    Vector3 n;
+    float d;
+};
+using Frustum = std::array<Plane, 6>;
+
+Frustum FrustumOf(const Matrix4x4& vp) {
+    Frustum f;
+    auto row = [&](int r) { return Vector4(vp(r, 0), vp(r, 1), vp(r, 2), vp(r, 3)); };
+    const Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    const Vector4 planes[6] = {
+        {r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w}, {r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w},
+        {r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w}, {r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w},
+        {r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w}, {r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w}};
+    for (int i = 0; i < 6; ++i) {
+        const Vector3 n(planes[i].x, planes[i].y, planes[i].z);
+        const float len = std::max(n.magnitude(), 1e-8f);
+        f[i] = {n / len, planes[i].w / len};
+    }
+    return f;
+}
+
+bool Visible(const Frustum& f, const Bounds& b) {
+    for (const Plane& p : f) {
+        const Vector3 e = b.extents;
+        const float r = e.x * std::fabs(p.n.x) + e.y * std::fabs(p.n.y) + e.z * std::fabs(p.n.z);
+        if (Vector3::Dot(p.n, b.center) + p.d < -r) return false;
+    }
+    return true;
+}
+
+void SetMatrix(GLint loc, const Matrix4x4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.data()); }
+
+// Upper 3x3 of the inverse transpose, column-major for GL.
+std::array<float, 9> NormalMatrix(const Matrix4x4& model) {
+    const Matrix4x4 inv = model.inverse();
+    std::array<float, 9> n{};
+    for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 3; ++row) n[static_cast<size_t>(col * 3 + row)] = inv(col, row);
+    return n;
+}
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei indexCount = 0;
+    uint64_t lastUsed = 0;
+};
+
+struct PictureTexture {
+    GLuint texture = 0;
+    std::weak_ptr<const Picture> picture;
+};
+
+struct Program {
+    GLuint id = 0;
+    uint64_t preparedFrame = 0;
+    std::unordered_map<std::string, GLint> locations;
+    GLint Loc(const char* name) {
+        auto it = locations.find(name);
+        if (it != locations.end()) return it->second;
+        const GLint l = glGetUniformLocation(id, name);
+        locations.emplace(name, l);
+        return l;
+    }
+};
+
+constexpr int kMaxSpots = 4, kMaxPoints = 8, kMaxDirs = 2;
+
+struct MeshVariant {
+    bool textured = false;
+    int shadow = 0;  // 0 none, 1 hard, 2 soft
+    int spots = 0, points = 0, dirs = 0;
+    int fogMode = -1;
+    bool post = true;
+    uint32_t Key() const {
+        return static_cast<uint32_t>(textured) | static_cast<uint32_t>(shadow) << 1 | static_cast<uint32_t>(spots) << 3 |
+               static_cast<uint32_t>(points) << 6 | static_cast<uint32_t>(dirs) << 10 | static_cast<uint32_t>(fogMode + 1) << 12 |
+               static_cast<uint32_t>(post) << 15;
+    }
+    std::string Defines() const {
+        return "#version 330 core\n#define TEXTURED " + std::to_string(textured ? 1 : 0) + "\n#define SHADOW " + std::to_string(shadow) +
+               "\n#define N_SPOT " + std::to_string(spots) + "\n#define N_POINT " + std::to_string(points) + "\n#define N_DIR " +
+               std::to_string(dirs) + "\n#define FOG_MODE " + std::to_string(fogMode) + "\n#define POST " + std::to_string(post ? 1 : 0) + "\n";
+    }
+};
+
+// What every mesh program of a frame shares.
+struct FrameUniforms {
+    Matrix4x4 viewProj, shadowMatrix;
+    Vector3 camPos, ambient, fogColor;
+    float fog[4] = {0, 0, 0, 1};
+    float screen[4] = {1, 1, 1, 0};
+    float shadow[2] = {0, 1};
+    float scatter = 0;
+    std::vector<float> spotPos, spotDir, spotColor, pointPos, pointColor, dirDir, dirColor;
+};
+
+struct LightPick {
+    const Light* light = nullptr;
+    float score = 0;
+};
+
+struct DrawItem {
+    const MeshRenderer* renderer;
+    GpuMesh* mesh;
+    Matrix4x4 model;
+    float distance;
+    Program* program;
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+    GLuint depthProgram = 0, uiProgram = 0;
+    GLint depthModel = -1, depthViewProj = -1;
+    GLint uiScreen = -1, uiTex = -1, uiCoverage = -1;
+    std::unordered_map<uint32_t, Program> meshPrograms;
+    std::unordered_map<uint32_t, Program> particlePrograms;
+    std::unordered_map<uint32_t, std::string> failedPrograms;
+
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    GLuint patternTextures[4] = {};
+
+    GLuint shadowFbo = 0, shadowTexture = 0;
+    int shadowSize = 512, wantedShadowSize = 512;
+
+    GLuint particleVao = 0, particleVbo = 0;
+
+    GLuint uiVao = 0, uiVbo = 0, whiteTexture = 0, atlasTexture = 0;
+    uint64_t atlasVersion = 0;
+    int atlasW = 0, atlasH = 0;
+    std::unordered_map<uint64_t, PictureTexture> pictures;
+    std::vector<UIVertex> uiVerts;
+
+    uint64_t frameNo = 0;
+
+    Program* MeshProgram(const MeshVariant& v, std::string* error = nullptr) {
+        const uint32_t key = v.Key();
+        if (auto it = meshPrograms.find(key); it != meshPrograms.end()) return &it->second;
+        if (auto it = failedPrograms.find(key); it != failedPrograms.end()) {
+            if (error) *error = it->second;
+            return nullptr;
+        }
+        std::string why;
+        const std::string defines = v.Defines();
+        const GLuint id = Link(defines + kMeshVS, defines + kCommonFS + kMeshFS, "mesh", &why);
+        if (!id) {
+            Log::Error("Renderer: " + why);
+            failedPrograms[key] = why;
+            if (error) *error = why;
+            return nullptr;
+        }
+        Program& p = meshPrograms[key];
+        p.id = id;
+        return &p;
+    }
+
+    Program* ParticleProgram(int fogMode, bool post, std::string* error = nullptr) {
+        const uint32_t key = static_cast<uint32_t>(fogMode + 1) | static_cast<uint32_t>(post) << 4;
+        if (auto it = particlePrograms.find(key); it != particlePrograms.end()) return &it->second;
+        if (failedPrograms.count(key | 1u << 30)) return nullptr;
+        MeshVariant v;
+        v.fogMode = fogMode;
+        v.post = post;
+        std::string why;
+        const GLuint id = Link(kParticleVS, v.Defines() + kCommonFS + kParticleFS, "particle", &why);
+        if (!id) {
+            Log::Error("Renderer: " + why);
+            failedPrograms[key | 1u << 30] = why;
+            if (error) *error = why;
+            return nullptr;
+        }
+        Program& p = particlePrograms[key];
+        p.id = id;
+        return &p;
+    }
+
+    // Sets the frame's shared uniforms on a program the first time it is used in a frame.
+    void Prepare(Program& p, const FrameUniforms& f) {
+        glUseProgram(p.id);
+        if (p.preparedFrame == frameNo) return;
+        p.preparedFrame = frameNo;
+        SetMatrix(p.Loc("uViewProj"), f.viewProj);
+        SetMatrix(p.Loc("uShadowMatrix"), f.shadowMatrix);
+        glUniform3f(p.Loc("uCameraPos"), f.camPos.x, f.camPos.y, f.camPos.z);
+        glUniform3f(p.Loc("uAmbient"), f.ambient.x, f.ambient.y, f.ambient.z);
+        glUniform4fv(p.Loc("uFog"), 1, f.fog);
+        glUniform3f(p.Loc("uFogColor"), f.fogColor.x, f.fogColor.y, f.fogColor.z);
+        glUniform4fv(p.Loc("uScreen"), 1, f.screen);
+        glUniform2fv(p.Loc("uShadow"), 1, f.shadow);
+        glUniform1f(p.Loc("uScatter"), f.scatter);
+        auto arr4 = [&](const char* name, const std::vector<float>& v) {
+            if (!v.empty()) glUniform4fv(p.Loc(name), static_cast<GLsizei>(v.size() / 4), v.data());
+        };
+        auto arr3 = [&](const char* name, const std::vector<float>& v) {
+            if (!v.empty()) glUniform3fv(p.Loc(name), static_cast<GLsizei>(v.size() / 3), v.data());
+        };
+        arr4("uSpotPos", f.spotPos);
+        arr4("uSpotDir", f.spotDir);
+        arr4("uSpotColor", f.spotColor);
+        arr4("uPointPos", f.pointPos);
+        arr3("uPointColor", f.pointColor);
+        arr3("uDirDir", f.dirDir);
+        arr3("uDirColor", f.dirColor);
+        glUniform1i(p.Loc("uTex"), 0);
+        glUniform1i(p.Loc("uShadowMap"), 1);
+    }
+
+    GpuMesh* Upload(const MeshRenderer& r) {
+        const uint64_t key = r.meshKey();
+        auto it = meshes.find(key);
+        if (it != meshes.end()) {
+            it->second.lastUsed = frameNo;
+            return &it->second;
+        }
+        const MeshData& m = *r.meshData();
+        if (m.empty()) return nullptr;
+        std::vector<float> interleaved;
+        interleaved.reserve(m.vertexCount() * 6);
+        for (size_t i = 0; i < m.vertexCount(); ++i) {
+            const Vector3 p = m.positions[i];
+            const Vector3 n = i < m.normals.size() ? m.normals[i] : Vector3::up();
+            interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        }
+        GpuMesh g;
+        glGenVertexArrays(1, &g.vao);
+        glBindVertexArray(g.vao);
+        glGenBuffers(1, &g.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &g.ebo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(), GL_STATIC_DRAW);
+        const GLsizei stride = 6 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glBindVertexArray(0);
+        g.indexCount = static_cast<GLsizei>(m.indices.size());
+        g.lastUsed = frameNo;
+        return &meshes.emplace(key, g).first->second;
+    }
+
+    void DropUnusedMeshes() {
+        // Shapes nobody drew for ten seconds' worth of frames give their buffers back.
+        if (frameNo % 600 != 0) return;
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (frameNo - it->second.lastUsed > 600) {
+                glDeleteVertexArrays(1, &it->second.vao);
+                glDeleteBuffers(1, &it->second.vbo);
+                glDeleteBuffers(1, &it->second.ebo);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void EnsureShadowTarget() {
+        if (shadowFbo && shadowSize == wantedShadowSize) return;
+        if (shadowFbo) {
+            glDeleteFramebuffers(1, &shadowFbo);
+            glDeleteTextures(1, &shadowTexture);
+        }
+        shadowSize = wantedShadowSize;
+        glGenTextures(1, &shadowTexture);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    GLuint MakeTexture(int w, int h, const void* rgba, bool mipmaps, bool repeat) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        // Nearest mip level, filtered within it: half the cost of blending two levels in software.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        return t;
+    }
+
+    GLuint PictureTextureFor(const std::shared_ptr<const Picture>& picture) {
+        if (!picture || picture->width() <= 0 || picture->height() <= 0) return whiteTexture;
+        auto it = pictures.find(picture->id());
+        if (it != pictures.end() && !it->second.picture.expired()) return it->second.texture;
+        if (it != pictures.end()) {
+            glDeleteTextures(1, &it->second.texture);
+            pictures.erase(it);
+        }
+        const GLuint t = MakeTexture(picture->width(), picture->height(), picture->pixels().data(), false, false);
+        pictures[picture->id()] = {t, picture};
+        return t;
+    }
+
+    void DropDeadPictures() {
+        for (auto it = pictures.begin(); it != pictures.end();) {
+            if (it->second.picture.expired()) {
+                glDeleteTextures(1, &it->second.texture);
+                it = pictures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void UpdateAtlas(const GlyphAtlas& atlas) {
+        if (atlas.width() <= 0 || atlas.height() <= 0) return;
+        if (atlasTexture && atlas.version() == atlasVersion) return;
+        if (!atlasTexture) glGenTextures(1, &atlasTexture);
+        glBindTexture(GL_TEXTURE_2D, atlasTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (atlas.width() != atlasW || atlas.height() != atlasH) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width(), atlas.height(), 0, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels().data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            atlasW = atlas.width();
+            atlasH = atlas.height();
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, atlasW, atlasH, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels().data());
+        }
+        atlasVersion = atlas.version();
+    }
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
+    std::unique_ptr<Renderer> r(new Renderer());
+    Impl& m = *r->impl_;
+    // The plainest and the fullest mesh programs are built now, so a driver that cannot take
+    // the shaders is found at start-up rather than in the middle of a level.
+    MeshVariant full;
+    full.textured = true;
+    full.shadow = 2;
+    full.spots = 1;
+    full.points = 1;
+    full.dirs = 1;
+    full.fogMode = 2;
+    if (!m.MeshProgram(MeshVariant{}, error) || !m.MeshProgram(full, error) || !m.ParticleProgram(2, true, error)) return nullptr;
+    m.depthProgram = Link(kDepthVS, kDepthFS, "shadow", error);
+    m.uiProgram = m.depthProgram ? Link(kUiVS, kUiFS, "interface", error) : 0;
+    if (!m.uiProgram) return nullptr;
+    m.depthModel = glGetUniformLocation(m.depthProgram, "uModel");
+    m.depthViewProj = glGetUniformLocation(m.depthProgram, "uLightViewProj");
+    m.uiScreen = glGetUniformLocation(m.uiProgram, "uScreen");
+    m.uiTex = glGetUniformLocation(m.uiProgram, "uTex");
+    m.uiCoverage = glGetUniformLocation(m.uiProgram, "uCoverage");
+
+    for (int k = 1; k < 4; ++k) {
+        const auto pixels = MakeProceduralTexture(static_cast<TextureKind>(k), 256);
+        m.patternTextures[k] = m.MakeTexture(256, 256, pixels.data(), true, true);
+    }
+    const uint8_t white[4] = {255, 255, 255, 255};
+    m.whiteTexture = m.MakeTexture(1, 1, white, false, false);
+    m.patternTextures[0] = m.whiteTexture;
+
+    glGenVertexArrays(1, &m.particleVao);
+    glBindVertexArray(m.particleVao);
+    glGenBuffers(1, &m.particleVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.particleVbo);
+    const GLsizei pstride = 10 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, pstride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, pstride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, pstride, reinterpret_cast<void*>(6 * sizeof(float)));
+
+    glGenVertexArrays(1, &m.uiVao);
+    glBindVertexArray(m.uiVao);
+    glGenBuffers(1, &m.uiVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.uiVbo);
+    const GLsizei ustride = sizeof(UIVertex);
+    static_assert(sizeof(UIVertex) == 8 * sizeof(float), "UIVertex is two vectors and a colour");
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, ustride, reinterpret_cast<void*>(offsetof(UIVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ustride, reinterpret_cast<void*>(offsetof(UIVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ustride, reinterpret_cast<void*>(offsetof(UIVertex, color)));
+    glBindVertexArray(0);
+
+    m.EnsureShadowTarget();
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        if (error) *error = "the renderer's GL setup failed (GL error " + std::to_string(err) + ")";
+        return nullptr;
+    }
+    return r;
+}
+
+Renderer::~Renderer() {
+    Impl& m = *impl_;
+    for (auto& [k, g] : m.meshes) {
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ebo);
+    }
+    for (auto& [k, p] : m.pictures) glDeleteTextures(1, &p.texture);
+    for (int k = 1; k < 4; ++k) glDeleteTextures(1, &m.patternTextures[k]);
+    if (m.whiteTexture) glDeleteTextures(1, &m.whiteTexture);
+    if (m.atlasTexture) glDeleteTextures(1, &m.atlasTexture);
+    if (m.shadowTexture) glDeleteTextures(1, &m.shadowTexture);
+    if (m.shadowFbo) glDeleteFramebuffers(1, &m.shadowFbo);
+    const GLuint vaos[2] = {m.particleVao, m.uiVao};
+    glDeleteVertexArrays(2, vaos);
+    const GLuint bufs[2] = {m.particleVbo, m.uiVbo};
+    glDeleteBuffers(2, bufs);
+    for (auto& [k, p] : m.meshPrograms) glDeleteProgram(p.id);
+    for (auto& [k, p] : m.particlePrograms) glDeleteProgram(p.id);
+    if (m.depthProgram) glDeleteProgram(m.depthProgram);
+    if (m.uiProgram) glDeleteProgram(m.uiProgram);
+}
+
+void Renderer::SetShadowMapSize(int texels) { impl_->wantedShadowSize = Mathf::Clamp(texels, 64, 4096); }
+
+void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int height, uint64_t frame) {
+    Impl& m = *impl_;
+    stats_ = {};
+    ++m.frameNo;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const Color bg = camera ? camera->backgroundColor : Color::black();
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear((camera && camera->clearFlags == CameraClearFlags::Depth ? 0 : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT);
+
+    if (camera && World::CurrentOrNull()) {
+        const float aspect = static_cast<float>(width) / static_cast<float>(height);
+        const Matrix4x4 viewProj = camera->projectionMatrix(aspect) * camera->worldToCameraMatrix();
+        const Frustum frustum = FrustumOf(viewProj);
+        const Transform* camT = camera->transform();
+        const Vector3 camPos = camT->position();
+
+        // ---- gather what the world holds
+        std::vector<const MeshRenderer*> renderers;
+        std::vector<const Light*> lights;
+        std::vector<const ParticleEffect*> effects;
+        World::Current().VisitLoadedObjects([&](GameObject* go) {
+            if (!go->activeInHierarchy()) return true;
+            for (Component* c : go->components()) {
+                if (!c->enabled()) continue;
+                if (auto* r = dynamic_cast<const MeshRenderer*>(c)) renderers.push_back(r);
+                else if (auto* l = dynamic_cast<const Light*>(c)) lights.push_back(l);
+                else if (auto* p = dynamic_cast<const ParticleEffect*>(c)) effects.push_back(p);
+            }
+            return true;
+        });
+        const RenderSettings* settings = RenderSettings::Active();
+        FrameUniforms fu;
+        fu.viewProj = viewProj;
+        fu.camPos = camPos;
+        fu.ambient = Linear(settings ? settings->ambientLight : Color(0.05f, 0.05f, 0.06f));
+        fu.fogColor = settings ? Linear(settings->fogColor) : Vector3();
+        const int fogMode = settings && settings->fog ? static_cast<int>(settings->fogMode) : -1;
+        if (settings) {
+            fu.fog[1] = std::max(settings->fogDensity, 0.0f);
+            fu.fog[2] = settings->fogStartDistance;
+            fu.fog[3] = settings->fogEndDistance;
+            fu.scatter = std::max(settings->fogScattering, 0.0f) * 0.012f;
+        }
+        fu.screen[0] = 1.0f / static_cast<float>(width);
+        fu.screen[1] = 1.0f / static_cast<float>(height);
+        fu.screen[2] = aspect;
+        fu.screen[3] = static_cast<float>(frame % 97) * 13.0f;
+
+        // ---- choose the lights: the shadow caster first, then by how close their reach comes
+        const Light* shadowLight = nullptr;
+        std::vector<LightPick> spots, points, dirs;
+        for (const Light* l : lights) {
+            if (l->intensity <= 0) continue;
+            const Vector3 p = l->transform()->position();
+            if (l->type == LightType::Directional) {
+                dirs.push_back({l, 0});
+                continue;
+            }
+            if (l->range <= 0 || !Visible(frustum, Bounds(p, Vector3(2, 2, 2) * l->range))) continue;
+            const float score = Vector3::Distance(p, camPos) - l->range;
+            if (l->type == LightType::Spot) {
+                spots.push_back({l, score});
+                if (l->shadows != LightShadows::None && (!shadowLight || l->intensity > shadowLight->intensity)) shadowLight = l;
+            } else {
+                points.push_back({l, score});
+            }
+        }
+        for (LightPick& s : spots)
+            if (s.light == shadowLight) s.score = -1e30f;
+        auto byScore = [](const LightPick& a, const LightPick& b) { return a.score < b.score; };
+        std::stable_sort(spots.begin(), spots.end(), byScore);
+        std::stable_sort(points.begin(), points.end(), byScore);
+        if (dirs.size() > static_cast<size_t>(kMaxDirs)) dirs.resize(kMaxDirs);
+        if (spots.size() > static_cast<size_t>(kMaxSpots)) spots.resize(kMaxSpots);
+        const size_t room = static_cast<size_t>(kMaxLights) - std::min<size_t>(kMaxLights, dirs.size() + spots.size());
+        if (points.size() > std::min(room, static_cast<size_t>(kMaxPoints))) points.resize(std::min(room, static_cast<size_t>(kMaxPoints)));
+        stats_.lights = static_cast<int>(spots.size() + points.size() + dirs.size());
+        for (const LightPick& s : spots) {
+            const Light& l = *s.light;
+            const Vector3 p = l.transform()->position(), d = l.transform()->forward(), c = Linear(l.color) * l.intensity;
+            const float outer = std::cos(Mathf::Clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad);
+            const float inner = std::cos(Mathf::Clamp(l.innerSpotAngle, 0.0f, l.spotAngle - 0.5f) * 0.5f * Mathf::Deg2Rad);
+            fu.spotPos.insert(fu.spotPos.end(), {p.x, p.y, p.z, l.range});
+            fu.spotDir.insert(fu.spotDir.end(), {d.x, d.y, d.z, outer});
+            fu.spotColor.insert(fu.spotColor.end(), {c.x, c.y, c.z, inner});
+        }
+        for (const LightPick& s : points) {
+            const Light& l = *s.light;
+            const Vector3 p = l.transform()->position(), c = Linear(l.color) * l.intensity;
+            fu.pointPos.insert(fu.pointPos.end(), {p.x, p.y, p.z, l.range});
+            fu.pointColor.insert(fu.pointColor.end(), {c.x, c.y, c.z});
+        }
+        for (const LightPick& s : dirs) {
+            const Light& l = *s.light;
+            const Vector3 d = l.transform()->forward(), c = Linear(l.color) * l.intensity;
+            fu.dirDir.insert(fu.dirDir.end(), {d.x, d.y, d.z});
+            fu.dirColor.insert(fu.dirColor.end(), {c.x, c.y, c.z});
+        }
+
+        // ---- the shadow map
+        int shadowMode = 0;
+        if (shadowLight) {
+            m.EnsureShadowTarget();
+            const Transform* lt = shadowLight->transform();
+            const Matrix4x4 lightView = (Matrix4x4::Translate(lt->position()) * Matrix4x4::Rotate(lt->rotation())).inverse();
+            const float fov = Mathf::Clamp(shadowLight->spotAngle + 4.0f, 2.0f, 170.0f);
+            fu.shadowMatrix = Matrix4x4::Perspective(fov, 1.0f, 0.05f, std::max(shadowLight->range, 0.1f)) * lightView;
+            fu.shadow[0] = 1.0f / static_cast<float>(m.shadowSize);
+            fu.shadow[1] = Mathf::Clamp01(shadowLight->shadowStrength);
+            const Frustum lightFrustum = FrustumOf(fu.shadowMatrix);
+            glBindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
+            glViewport(0, 0, m.shadowSize, m.shadowSize);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 3.0f);
+            glUseProgram(m.depthProgram);
+            SetMatrix(m.depthViewProj, fu.shadowMatrix);
+            for (const MeshRenderer* r : renderers) {
+                if (!r->castShadows || r->material.color.a < 0.5f) continue;
+                if (!Visible(lightFrustum, r->worldBounds())) continue;
+                GpuMesh* g = m.Upload(*r);
+                if (!g) continue;
+                SetMatrix(m.depthModel, r->transform()->localToWorldMatrix());
+                glBindVertexArray(g->vao);
+                glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+                ++stats_.drawCalls;
+                ++stats_.shadowCasters;
+            }
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, width, height);
+            shadowMode = shadowLight->shadows == LightShadows::Soft ? 2 : 1;
+            stats_.shadowMap = true;
+        }
+
+        // ---- solid meshes, then see-through ones back to front
+        MeshVariant base;
+        base.spots = static_cast<int>(spots.size());
+        base.points = static_cast<int>(points.size());
+        base.dirs = static_cast<int>(dirs.size());
+        base.fogMode = fogMode;
+        base.post = postEffects_;
+        std::vector<DrawItem> solid, clear;
+        for (const MeshRenderer* r : renderers) {
+            const Bounds b = r->worldBounds();
+            if (!Visible(frustum, b)) {
+                ++stats_.meshesCulled;
+                continue;
+            }
+            GpuMesh* g = m.Upload(*r);
+            if (!g) continue;
+            MeshVariant v = base;
+            const int kind = static_cast<int>(r->material.texture);
+            v.textured = kind > 0 && kind < 4 && r->material.textureStrength > 0;
+            v.shadow = r->receiveShadows ? shadowMode : 0;
+            Program* program = m.MeshProgram(v);
+            if (!program) continue;
+            DrawItem item{r, g, r->transform()->localToWorldMatrix(), Vector3::Distance(b.center, camPos), program};
+            (r->material.color.a < 0.999f ? clear : solid).push_back(item);
+        }
+        // Solid ones grouped by program, near to far within a group (the depth test then skips
+        // hidden pixels); see-through ones far to near.
+        std::sort(solid.begin(), solid.end(), [](const DrawItem& a, const DrawItem& b) {
+            return a.program != b.program ? a.program->id < b.program->id : a.distance < b.distance;
+        });
+        std::sort(clear.begin(), clear.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CW);  // faces wound clockwise seen from outside, in this left-handed world
+        glDisable(GL_BLEND);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, m.shadowTexture);
+        glActiveTexture(GL_TEXTURE0);
+        auto drawItems = [&](const std::vector<DrawItem>& items) {
+            for (const DrawItem& it : items) {
+                Program& p = *it.program;
+                m.Prepare(p, fu);
+                const Material& mat = it.renderer->material;
+                SetMatrix(p.Loc("uModel"), it.model);
+                const auto nm = NormalMatrix(it.model);
+                glUniformMatrix3fv(p.Loc("uNormalMatrix"), 1, GL_FALSE, nm.data());
+                const Vector3 albedo = Linear(mat.color), emission = Linear(mat.emissionColor);
+                glUniform3f(p.Loc("uAlbedo"), albedo.x, albedo.y, albedo.z);
+                glUniform1f(p.Loc("uAlpha"), Mathf::Clamp01(mat.color.a));
+                glUniform3f(p.Loc("uEmission"), emission.x, emission.y, emission.z);
+                const float smooth = Mathf::Clamp01(mat.smoothness);
+                glUniform2f(p.Loc("uSpecular"), std::exp2(10.0f * smooth + 1.0f), 0.04f + 0.5f * smooth * smooth);
+                const int kind = static_cast<int>(mat.texture);
+                if (kind > 0 && kind < 4) {
+                    glBindTexture(GL_TEXTURE_2D, m.patternTextures[kind]);
+                    glUniform2f(p.Loc("uTiling"), mat.tiling.x, mat.tiling.y);
+                    glUniform1f(p.Loc("uTexStrength"), Mathf::Clamp01(mat.textureStrength));
+                }
+                glBindVertexArray(it.mesh->vao);
+                glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+                ++stats_.drawCalls;
+                ++stats_.meshesDrawn;
+                stats_.triangles += it.mesh->indexCount / 3;
+            }
+        };
+        drawItems(solid);
+        if (!clear.empty()) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            drawItems(clear);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+        }
+
+        // ---- particles: lit on the CPU by the chosen lights (no shadows), two blend passes
+        const Quaternion camRot = camT->rotation();
+        const Vector3 right = camRot * Vector3::right(), up = camRot * Vector3::up(), forward = camRot * Vector3::forward();
+        std::vector<const Light*> used;
+        for (auto* list : {&spots, &points, &dirs})
+            for (const LightPick& s : *list) used.push_back(s.light);
+        auto lightAt = [&](Vector3 p) {
+            Vector3 c = fu.ambient;
+            for (const Light* l : used) {
+                const float v = l->Illuminance(p);
+                if (v > 0) c += Linear(l->color) * v;
+            }
+            return c;
+        };
+        std::vector<float> alphaVerts, addVerts;
+        auto quad = [](std::vector<float>& out, Vector3 a, Vector3 b, Vector3 c, Vector3 d, float shape, Vector3 rgb, float alpha) {
+            const Vector3 pts[6] = {a, b, c, a, c, d};
+            const float uvs[6][2] = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
+            for (int i = 0; i < 6; ++i)
+                out.insert(out.end(), {pts[i].x, pts[i].y, pts[i].z, uvs[i][0], uvs[i][1], shape, rgb.x, rgb.y, rgb.z, alpha});
+        };
+        for (const ParticleEffect* e : effects) {
+            const Vector3 base = Linear(e->color);
+            for (const Particle& p : e->particles()) {
+                if (Vector3::Dot(p.position - camPos, forward) < camera->nearClipPlane) continue;
+                const float life = Mathf::Clamp01(p.age / p.lifetime);
+                ++stats_.particles;
+                switch (e->kind) {
+                    case ParticleKind::Rain: {
+                        // A streak along the fall, as the eye sees fast drops.
+                        const Vector3 tail = p.position - p.velocity * 0.035f;
+                        const Vector3 axis = (p.position - tail).normalized();
+                        Vector3 side = Vector3::Cross(axis, (camPos - p.position).normalized()).normalized() * (p.size * 0.5f);
+                        if (side.sqrMagnitude() == 0) side = right * (p.size * 0.5f);
+                        const Vector3 rgb = Vector3::Scale(base, lightAt(p.position)) * 0.8f;
+                        quad(addVerts, tail - side, p.position - side, p.position + side, tail + side, 1.0f, rgb, 1.0f);
+                        break;
+                    }
+                    case ParticleKind::Smoke:
+                    case ParticleKind::BloodSplash: {
+                        const bool smoke = e->kind == ParticleKind::Smoke;
+                        const float s = p.size * (smoke ? 1.0f + 2.0f * life : 1.0f - 0.4f * life);
+                        const float fade = smoke ? std::min(life * 5.0f, 1.0f) * (1.0f - life) * 0.45f : (1.0f - life * life) * 0.9f;
+                        const Vector3 rgb = Vector3::Scale(base, lightAt(p.position));
+                        const Vector3 r = right * s, u = up * s;
+                        quad(alphaVerts, p.position - r - u, p.position - r + u, p.position + r + u, p.position + r - u, 0.0f, rgb,
+                             fade * e->color.a);
+                        break;
+                    }
+                    case ParticleKind::MuzzleFlash:
+                    case ParticleKind::Flicker: {
+                        float glow = 1.0f - life;
+                        if (e->kind == ParticleKind::Flicker) {
+                            const float blink = std::sin(p.age * (25.0f + 20.0f * p.seed) + p.seed * 40.0f);
+                            glow *= blink > 0.2f ? 1.0f : 0.15f;
+                        }
+                        const float s = p.size * (e->kind == ParticleKind::MuzzleFlash ? 1.0f + life : 1.0f);
+                        const Vector3 rgb = base * (glow * 3.0f * e->color.a);
+                        const Vector3 r = right * s, u = up * s;
+                        quad(addVerts, p.position - r - u, p.position - r + u, p.position + r + u, p.position + r - u, 0.0f, rgb, 1.0f);
+                        break;
+                    }
+                }
+            }
+        }
+        if (!alphaVerts.empty() || !addVerts.empty()) {
+            if (Program* pp = m.ParticleProgram(fogMode, postEffects_)) {
+                m.Prepare(*pp, fu);
+                glBindVertexArray(m.particleVao);
+                glBindBuffer(GL_ARRAY_BUFFER, m.particleVbo);
+                glEnable(GL_BLEND);
+                glDepthMask(GL_FALSE);
+                glDisable(GL_CULL_FACE);
+                auto pass = [&](const std::vector<float>& verts, bool additive) {
+                    if (verts.empty()) return;
+                    glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+                    glUniform1i(pp->Loc("uAdditive"), additive ? 1 : 0);
+                    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(), GL_STREAM_DRAW);
+                    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 10));
+                    ++stats_.drawCalls;
+                };
+                pass(alphaVerts, false);
+                pass(addVerts, true);
+                glDepthMask(GL_TRUE);
+                glDisable(GL_BLEND);
+            }
+        }
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+
+    // ---- the interface, back to front, batched while the texture stays the same
+    if (ui && !ui->canvases.empty()) {
+        glUseProgram(m.uiProgram);
+        glUniform2f(m.uiScreen, static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(m.uiTex, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(m.uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.uiVbo);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (ui->atlas) m.UpdateAtlas(*ui->atlas);
+        // The interface is laid out for the screen size it was given; stretch it to ours.
+        const float sx = ui->screenWidth > 0 ? static_cast<float>(width) / static_cast<float>(ui->screenWidth) : 1.0f;
+        const float sy = ui->screenHeight > 0 ? static_cast<float>(height) / static_cast<float>(ui->screenHeight) : 1.0f;
+        GLuint batchTexture = 0;
+        int batchCoverage = 0;
+        auto flush = [&]() {
+            if (m.uiVerts.empty()) return;
+            if (sx != 1.0f || sy != 1.0f)
+                for (UIVertex& v : m.uiVerts) v.position = Vector2(v.position.x * sx, v.position.y * sy);
+            glBindTexture(GL_TEXTURE_2D, batchTexture);
+            glUniform1i(m.uiCoverage, batchCoverage);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.uiVerts.size() * sizeof(UIVertex)), m.uiVerts.data(), GL_STREAM_DRAW);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.uiVerts.size()));
+            ++stats_.drawCalls;
+            stats_.uiTriangles += static_cast<int>(m.uiVerts.size() / 3);
+            m.uiVerts.clear();
+        };
+        auto use = [&](GLuint texture, int coverage) {
+            if (texture == batchTexture && coverage == batchCoverage) return;
+            flush();
+            batchTexture = texture;
+            batchCoverage = coverage;
+        };
+        for (const UICanvasBatch& batch : ui->canvases)
+            for (const UIDrawCommand& cmd : batch.commands) {
+                if (cmd.kind == UIDrawCommand::Kind::Quad) {
+                    if (cmd.quad.color.a <= 0) continue;
+                    use(m.PictureTextureFor(cmd.quad.picture), 0);
+                    cmd.quad.AppendTriangles(m.uiVerts);
+                } else if (m.atlasTexture) {
+                    use(m.atlasTexture, 1);
+                    for (const UIGlyphQuad& g : cmd.glyphs) {
+                        if (g.color.a <= 0) continue;
+                        const Vector2 uv[4] = {{g.uvMin.x, g.uvMax.y}, {g.uvMin.x, g.uvMin.y}, {g.uvMax.x, g.uvMin.y}, {g.uvMax.x, g.uvMax.y}};
+                        for (int i : {0, 1, 2, 0, 2, 3}) m.uiVerts.push_back({g.corners[i], uv[i], g.color});
+                    }
+                }
+            }
+        flush();
+        glDisable(GL_BLEND);
+    }
+    glBindVertexArray(0);
+    if (m.frameNo % 120 == 0) m.DropDeadPictures();
+    m.DropUnusedMeshes();
+}
+
+bool Renderer::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) const {
+    if (width <= 0 || height <= 0) return false;
+    rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // GL's rows start at the bottom; pictures start at the top.
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = &rgba[static_cast<size_t>(y) * row];
+        uint8_t* b = &rgba[static_cast<size_t>(height - 1 - y) * row];
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // a screenshot is opaque
+    return true;
+}
+
+}  // namespace nw

@@ -131,12 +131,15 @@ void Window::RefreshSize() {
 void Window::UpdatePause() {
     const bool away = !focused_ || minimized_;
     Engine* engine = Engine::CurrentOrNull();
-    if (away && !pausedByWindow_) {
-        pausedByWindow_ = true;
-        if (engine) engine->SetApplicationPaused(true);
-    } else if (!away && pausedByWindow_) {
+    if (away && !away_) {
+        away_ = true;
+        // A pause someone else made (a menu, the scenario runner) is theirs to lift.
+        pausedByWindow_ = engine && !engine->applicationPaused();
+        if (pausedByWindow_) engine->SetApplicationPaused(true);
+    } else if (!away && away_) {
+        away_ = false;
+        if (pausedByWindow_ && engine) engine->SetApplicationPaused(false);
         pausedByWindow_ = false;
-        if (engine) engine->SetApplicationPaused(false);
     }
     // A locked pointer is let go while the window is away and taken again when it is back.
     if (pointerLocked_ && !options_.offscreen) SDL_SetRelativeMouseMode(away ? SDL_FALSE : SDL_TRUE);

@@ -77,7 +77,7 @@ private:
     std::string driver_, glRenderer_;
     int width_ = 0, height_ = 0;
     bool fullscreen_ = false, vsync_ = false;
-    bool focused_ = true, minimized_ = false, pausedByWindow_ = false;
+    bool focused_ = true, minimized_ = false, away_ = false, pausedByWindow_ = false;
     bool closeRequested_ = false, screenshotRequested_ = false;
     bool pointerLocked_ = false, cursorVisible_ = true;
 };

@@ -65,7 +65,7 @@ void AIPlayer::SetTarget() {
         if (agent) agent->isStopped = true;
         target = playerController;
     }
-    if (target && agent) agent->SetDestination(target->transform()->position());
+    if (target && agent) course_.Send(agent.get(), target->transform()->position());
 }
 
 Ref<GameObject> AIPlayer::GetRandomPatrolPoint() {
@@ -127,7 +127,7 @@ void AIPlayer::MovementControl() {
         }
         if (!target) return;
     }
-    if (agent) agent->SetDestination(target->transform()->position());
+    if (agent) course_.Send(agent.get(), target->transform()->position());
 }
 
 void AIPlayer::AnimationControl() {

@@ -10,6 +10,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/base/Math.h"
 #include "engine/nav/NavAgent.h"
+#include "src/enemies/AgentCourse.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
@@ -57,6 +58,7 @@ public:
 
 private:
     bool FindPlayer();
+    AgentCourse course_;
     void FillSiblings();
     RigidbodyConstraints constraintsBeforeDeath_ = RigidbodyConstraints::None;
     bool frozenByDeath_ = false;

@@ -97,14 +97,14 @@ void DoctorAi::MovementControl() {
         } else if (agent && agent->remainingDistance() < attackDistance) {
             target = GetRandomPatrolPoint();
         }
-        if (target && agent) agent->SetDestination(target->transform()->position());
+        if (target && agent) course_.Send(agent.get(), target->transform()->position());
         return;
     }
     // Following: re-aim only on arrival. An agent that has never had a path has arrived too,
     // so the doctor sets off toward where the player is at its first frame.
     if (agent && (!agent->hasPath() || agent->remainingDistance() <= attackDistance)) {
         agent->isStopped = false;
-        agent->SetDestination(target->transform()->position());
+        course_.Send(agent.get(), target->transform()->position());
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/nav/NavAgent.h"
+#include "src/enemies/AgentCourse.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
@@ -51,6 +52,7 @@ public:
 
 private:
     GameObject* PlayerBody() const;
+    AgentCourse course_;
     AnimState shownState_ = AnimState::Idle;
     bool reportedNoHealth_ = false;
 };

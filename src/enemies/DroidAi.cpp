@@ -41,7 +41,7 @@ void DroidAi::Update() {
     if (d > chase_Distance) {
         if (CurrentWayPoint < 0 || CurrentWayPoint >= static_cast<int>(Waypoints.size()) || !Waypoints[static_cast<size_t>(CurrentWayPoint)])
             return Report("waypoint " + std::to_string(CurrentWayPoint) + " of " + std::to_string(Waypoints.size()) + " is missing");
-        agent->SetDestination(Waypoints[static_cast<size_t>(CurrentWayPoint)]->transform()->position());
+        course_.Send(agent, Waypoints[static_cast<size_t>(CurrentWayPoint)]->transform()->position());
         chasing = true;
         agent->stoppingDistance = 0;
         if (!walk) {
@@ -54,7 +54,7 @@ void DroidAi::Update() {
         }
     } else {
         chasing = false;
-        agent->SetDestination(targetPos);
+        course_.Send(agent, targetPos);
         self->LookAt(targetPos, Vector3::up());
         agent->stoppingDistance = 7;
         if (!idle) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/nav/NavAgent.h"
+#include "src/enemies/AgentCourse.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 
@@ -28,6 +29,7 @@ public:
     void OnTriggerExit(Collider* other) override;
 
 private:
+    AgentCourse course_;
     std::string reported_;  // a broken setup is reported once per problem, not every frame
     void Report(const std::string& problem);
 };

@@ -35,7 +35,8 @@ void EnemyContactDamage::OnTriggerStay(Collider* other) { Touch(other); }
 
 void EnemyContactDamage::Touch(Collider* other) {
     if (!other) return;
-    PlayerHealth* health = other->gameObject()->GetComponentInParent<PlayerHealth>(true);
+    // The player's body only: the fists and weapons under it are not there to be bitten.
+    PlayerHealth* health = other->gameObject()->GetComponent<PlayerHealth>();
     if (!health || !health->cantrigger || health->isDead || !OwnerAttacking()) return;
     health->TakeDamage(damageCount);
     health->cantrigger = false;

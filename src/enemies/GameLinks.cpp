@@ -39,7 +39,7 @@ bool HandsAttacking() {
     return hands && hands->IsAttacking();
 }
 
-bool IsPlayer(const GameObject* go) { return go && go->GetComponentInParent<PlayerController>(true) != nullptr; }
+bool IsPlayer(const GameObject* go) { return go && go->GetComponent<PlayerController>() != nullptr; }
 
 std::optional<DealerHit> FindDealer(const GameObject* go) {
     const DamageDealer* d = go ? go->GetComponent<DamageDealer>() : nullptr;

@@ -26,7 +26,7 @@ AIPlayerManager* ZombieGroup();
 bool AllowDebug();
 // The player's hands are in an attack (GameManager.Instance.playerController.handController).
 bool HandsAttacking();
-// The object, or one above it, carries the player hub.
+// The object carries the player hub: the player's body, not the fists or weapons under it.
 bool IsPlayer(const GameObject* go);
 
 // The DamageDealer on `go`: its damage and where it is; none when `go` carries none.

@@ -1,4 +1,6 @@
 // The droid: its waypoint loop, its targets and the waypoint triggers.
+#include <vector>
+
 #include "engine/anim/Animator.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/physics/BoxCollider.h"
@@ -116,8 +118,29 @@ TEST_F(Droid, WalksTheLoopThroughRealWaypointTriggers) {
     agent->speed = 3;
     ById("transformer")->SetActive(false);  // Target keeps the transformer
     ById("transformer")->transform()->SetPosition({-18, 0, -18});
-    WaitGame(6.0);
-    EXPECT_GE(droid->CurrentWayPoint, 1) << "reaching the first waypoint's trigger moves it on";
+    // Walking the loop: at W0's trigger the droid heads for W1, at W1's back to W0.
+    std::vector<int> seen{droid->CurrentWayPoint};
+    for (int frame = 0; frame < 60 * 12; ++frame) {
+        Frames(1);
+        if (droid->CurrentWayPoint != seen.back()) seen.push_back(droid->CurrentWayPoint);
+    }
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(seen[1], 1);
+    EXPECT_EQ(seen[2], 0);
+}
+
+TEST_F(Droid, WalksUpToItsTargetAndStopsSevenUnitsShortFacingIt) {
+    agent->speed = 3;
+    const Vector3 at = droid->transform()->position();
+    ById("transformer")->transform()->SetPosition({at.x + 9.5f, at.y, at.z});
+    WaitGame(3.0);
+    const Vector3 now = droid->transform()->position();
+    // It brakes once within 7 units, so it comes to rest a little inside them.
+    EXPECT_NEAR(Vector3::Distance(now, ById("transformer")->transform()->position()), 6.75f, 0.3f);
+    EXPECT_GT(now.x - at.x, 2.0f) << "it walked up to the target";
+    EXPECT_TRUE(droid->idle);
+    EXPECT_NEAR(droid->transform()->forward().x, 1.0f, 1e-3f);
 }
 
 }  // namespace

@@ -183,7 +183,11 @@ void FPSHandsController::updateMovementBounce(float deltaTime) {
     const float k = Mathf::Min(body->GetMoveVelocityMagnitude(), limit) / limit;
     Vector2& offset = movementBouncePositionOffset;
     offset += drive * deltaTime * k;
-    offset += (-offset * item->MovementBounceSpringStiffness - offset * (item->MovementBounceSpringDamping * deltaTime)) * deltaTime;
+    // The spring pulls the offset back by (K + D dt) dt of itself. Taken as an explicit step that
+    // overshoots and grows without bound once K dt passes 2 (4.2 at 60 fps with the default
+    // stiffness), so it is taken implicitly: the same pull for small steps, never unstable.
+    const float pull = (item->MovementBounceSpringStiffness + item->MovementBounceSpringDamping * deltaTime) * deltaTime;
+    offset = offset / (1.0f + pull);
 }
 
 void FPSHandsController::updateHandsPosition() {

@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
             engine.Frame(std::chrono::duration<double>(now - last).count());
             last = now;
             // With vsync the swap already waits for the display; otherwise hold about 60 fps.
-            const bool paced = render && render->window() && render->window()->vsync();
+            const nw::Window* w = render ? render->window() : nullptr;
+            const bool paced = w && w->vsync() && !w->minimized();  // a minimised window presents nothing
             if (!paced) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
         }
         honourPointer();

@@ -1,10 +1,14 @@
 #include "engine/render/Window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/time/Engine.h"
@@ -21,6 +25,29 @@ namespace {
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
+}
+
+// Keeps the GL driver stack loaded once a context has brought it in. Closing the last window
+// would otherwise unload it: the next window pays for loading the driver (and its LLVM) again,
+// and what the driver still holds from its own globals shows up as leaked memory.
+void KeepGraphicsDriversLoaded() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            for (std::string_view part : {"/dri/", "libEGL", "libGLX", "libGL.so", "libgbm", "libglapi", "libLLVM", "libgallium"})
+                if (name.find(part) != std::string_view::npos) {
+                    static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+                    break;
+                }
+            return 0;
+        },
+        &names);
+    for (const std::string& n : names)
+        if (void* h = dlopen(n.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);  // drops our extra reference only
 }
 }  // namespace
 
@@ -82,6 +109,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& requested, WindowError
         return fail(false, "cannot create an OpenGL 3.3 core context: " + why);
     }
     SDL_GL_MakeCurrent(sdlWindow, context);
+    KeepGraphicsDriversLoaded();
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
@@ -92,7 +120,16 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& requested, WindowError
         return fail(false, "OpenGL 3.3 is needed, the driver gives " + std::to_string(major) + "." + std::to_string(minor));
     }
 
+    // Gamepads send their events through the window's queue (the input module opens them as
+    // they appear; rumble uses them too). Offscreen runs leave them out: CI has none to read.
+    bool pads = false;
+    if (!options.offscreen) {
+        pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        if (!pads) Log::Warning(std::string("Window: no gamepad support: ") + SDL_GetError());
+    }
+
     std::unique_ptr<Window> win(new Window());
+    win->gamepads_ = pads;
     win->impl_ = std::make_unique<Impl>();
     win->impl_->window = sdlWindow;
     win->impl_->context = context;
@@ -112,6 +149,7 @@ Window::~Window() {
     SDL_GL_MakeCurrent(impl_->window, nullptr);
     SDL_GL_DeleteContext(impl_->context);
     SDL_DestroyWindow(impl_->window);
+    if (gamepads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     Screen::ClearSize();
 }

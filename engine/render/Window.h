@@ -80,6 +80,7 @@ private:
     bool focused_ = true, minimized_ = false, away_ = false, pausedByWindow_ = false;
     bool closeRequested_ = false, screenshotRequested_ = false;
     bool pointerLocked_ = false, cursorVisible_ = true;
+    bool gamepads_ = false;
 };
 
 }  // namespace nw

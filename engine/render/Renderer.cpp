@@ -97,7 +97,7 @@ out vec4 fragColor;
 uniform vec3 uAlbedo;
 uniform float uAlpha;
 uniform vec3 uEmission;
-uniform vec2 uSpecular;  // x: exponent, y: strength
+uniform vec2 uShine;  // x: exponent, y: strength
 uniform vec3 uAmbient;
 #if TEXTURED
 uniform sampler2D uTex;
@@ -137,8 +137,8 @@ float shadowFactor() {
 vec3 lightTerm(vec3 N, vec3 V, vec3 L, vec3 color, vec3 albedo) {
     float ndl = max(dot(N, L), 0.0);
     vec3 H = normalize(L + V);
-    float spec = pow(max(dot(N, H), 0.0), uSpecular.x) * uSpecular.y;
-    return color * ndl * (albedo + vec3(spec));
+    float highlight = pow(max(dot(N, H), 0.0), uShine.x) * uShine.y;
+    return color * ndl * (albedo + vec3(highlight));
 }
 float distanceFalloff(float dist, float range) {
     float x = dist / range;
@@ -973,7 +973,7 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
                 glUniform1f(p.Loc("uAlpha"), Mathf::Clamp01(mat.color.a));
                 glUniform3f(p.Loc("uEmission"), emission.x, emission.y, emission.z);
                 const float smooth = Mathf::Clamp01(mat.smoothness);
-                glUniform2f(p.Loc("uSpecular"), std::exp2(10.0f * smooth + 1.0f), 0.04f + 0.5f * smooth * smooth);
+                glUniform2f(p.Loc("uShine"), std::exp2(10.0f * smooth + 1.0f), 0.04f + 0.5f * smooth * smooth);
                 const int kind = static_cast<int>(mat.texture);
                 if (kind > 0 && kind < 4) {
                     glBindTexture(GL_TEXTURE_2D, m.patternTextures[kind]);

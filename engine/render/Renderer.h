@@ -5,8 +5,9 @@
 //     kMaxLights lights (spot cones, point lamps, directional), a dim ambient term and the
 //     distance fog of the scene's RenderSettings; see-through materials after solid ones;
 //  3. particles (rain, smoke, flashes, blood, sparks) as camera-facing sprites;
-//  4. a vignette and film grain;
-//  5. the interface draw list on top: images (filled ones too), text, canvas-group alpha.
+//  4. the interface draw list on top: images (filled ones too), text, canvas-group alpha.
+// Fog glows where spot and point lights shine through it (the torch beam, lamp halos), and
+// the world gets a vignette and a little film grain.
 // There is no second description of a scene: each frame walks the loaded objects.
 #include <cstdint>
 #include <memory>
@@ -52,7 +53,7 @@ public:
 
     // Shadow map side in texels (applied on the next frame).
     void SetShadowMapSize(int texels);
-    // Vignette and grain (on by default; tests that compare pixels may turn them off).
+    // Vignette and grain on the world (on by default; tests that compare pixels turn them off).
     void SetPostEffects(bool on) { postEffects_ = on; }
 
 private:

@@ -1036,19 +1036,19 @@ struct Simulation {
         return c;
     }
 
-    void CallSide(const Pair& p, bool forA, Phase phase) {
-        if (!Live(p.a) || !Live(p.b)) return;
+    // Both sides of a touch found by a step hear about it, even when the first side's handler
+    // switches its own object off (a bullet that hides itself on impact); a side that was
+    // destroyed in between is not called with a dead collider.
+    void CallSide(const Pair& p, bool forA, Phase phase, const Collision& collision) {
         Collider* self = forA ? p.a.get() : p.b.get();
-        const std::vector<Ref<Component>> targets = TargetsOf(*self);
-        if (targets.empty()) return;
-        Collision collision;
-        if (!p.trigger) collision = MakeCollision(p, forA, phase);
         const Ref<Collider>& otherRef = forA ? p.b : p.a;
+        if (!self || !otherRef) return;
+        const std::vector<Ref<Component>> targets = TargetsOf(*self);
         for (const Ref<Component>& ref : targets) {
-            if (!Live(p.a) || !Live(p.b)) return;
             Component* c = ref.get();
-            if (!c || !c->enabled() || !c->gameObject()->activeInHierarchy()) continue;
             Collider* other = otherRef.get();
+            if (!other) return;
+            if (!c || !c->enabled() || !c->gameObject()->activeInHierarchy()) continue;
             if (p.trigger) {
                 if (phase == Phase::Enter) c->OnTriggerEnter(other);
                 else if (phase == Phase::Stay) c->OnTriggerStay(other);
@@ -1080,8 +1080,14 @@ struct Simulation {
             const Pair& pair = *found;
             if (!HasListeners(pair)) continue;
             const Pair copy = pair;  // callbacks may change the lists
-            CallSide(copy, true, phase);
-            CallSide(copy, false, phase);
+            if (!Live(copy.a) || !Live(copy.b)) continue;
+            Collision forA, forB;
+            if (!copy.trigger) {
+                forA = MakeCollision(copy, true, phase);
+                forB = MakeCollision(copy, false, phase);
+            }
+            CallSide(copy, true, phase, forA);
+            CallSide(copy, false, phase, forB);
         }
         previous.swap(current);
         current.clear();

@@ -371,3 +371,33 @@ TEST(Collisions, CallbacksComeInInstanceIdOrder) {
 }
 
 }  // namespace
+
+namespace {
+// A bullet that hides itself the moment it touches anything.
+class HideOnTouch : public Component {
+public:
+    void OnTriggerEnter(Collider*) override { gameObject()->SetActive(false); }
+    void OnCollisionEnter(const Collision&) override { gameObject()->SetActive(false); }
+};
+class CountTouches : public Component {
+public:
+    int triggers = 0, collisions = 0;
+    void OnTriggerEnter(Collider*) override { ++triggers; }
+    void OnCollisionEnter(const Collision&) override { ++collisions; }
+};
+}  // namespace
+
+TEST(Triggers, BothSidesHearATouchEvenWhenTheFirstHidesItself) {
+    for (bool trigger : {true, false}) {
+        Engine engine;
+        // The bullet is made first, so its side is called first.
+        auto* bullet = Ball("Bullet", {0, 3, 0}, 0.1f);
+        bullet->AddComponent<HideOnTouch>();
+        auto* target = Box("Target", {0, 0, 0}, {2, 1, 2});
+        target->GetComponent<BoxCollider>()->isTrigger = trigger;
+        auto* count = target->AddComponent<CountTouches>();
+        engine.RunFrames(120);
+        EXPECT_FALSE(bullet->activeSelf());
+        EXPECT_EQ(trigger ? count->triggers : count->collisions, 1) << (trigger ? "trigger" : "solid");
+    }
+}

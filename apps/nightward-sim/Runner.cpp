@@ -411,6 +411,8 @@ private:
 
     void MarkExpect() {
         logMark_ = sink_.Entries().size();
+        // Sounds, vibrations and ads count from the last expectation, checked or not.
+        for (const char* channel : {"sound", "vibration", "ad"}) Probe::Take(channel);
         for (auto& [k, v] : seen_) v.clear();
         eventMarks_ = SnapshotEvents();
     }
@@ -477,7 +479,7 @@ private:
                     Fail(index, failedPath, r + " (still after " + Short(timeout) + " s)");
                 engine_->Frame();
             }
-            MarkExpect();
+            // An `until` only waits: what it saw still counts for the next `expect`.
         } else if (kind == "call") {
             only({});
             if (!v.is_object() || !v.contains("target") || !v.contains("component") || !v.contains("method"))

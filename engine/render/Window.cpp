@@ -14,6 +14,11 @@
 #include "engine/time/Engine.h"
 #include "engine/ui/Screen.h"
 
+// Sanitizer builds: SDL's desktop-session code leaves a buffer inside libdbus behind on every
+// run (a bare SDL_Init(SDL_INIT_VIDEO) / SDL_Quit on X11 shows it), which is not ours to free.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace nw {
 
 struct Window::Impl {
@@ -27,10 +32,11 @@ bool EnvSet(const char* name) {
     return v && *v;
 }
 
-// Keeps the GL driver stack loaded once a context has brought it in. Closing the last window
-// would otherwise unload it: the next window pays for loading the driver (and its LLVM) again,
-// and what the driver still holds from its own globals shows up as leaked memory.
-void KeepGraphicsDriversLoaded() {
+// Keeps the libraries a window brings in (the GL driver stack, D-Bus for the desktop session)
+// loaded once they are in. Closing the last window would otherwise unload them: the next window
+// pays for loading the driver (and its LLVM) again, and what they still hold from their own
+// globals shows up as leaked memory.
+void KeepWindowLibrariesLoaded() {
     static bool done = false;
     if (done) return;
     done = true;
@@ -38,7 +44,7 @@ void KeepGraphicsDriversLoaded() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* out) {
             const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
-            for (std::string_view part : {"/dri/", "libEGL", "libGLX", "libGL.so", "libgbm", "libglapi", "libLLVM", "libgallium"})
+            for (std::string_view part : {"/dri/", "libEGL", "libGLX", "libGL.so", "libgbm", "libglapi", "libLLVM", "libgallium", "libdbus"})
                 if (name.find(part) != std::string_view::npos) {
                     static_cast<std::vector<std::string>*>(out)->emplace_back(name);
                     break;
@@ -109,7 +115,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& requested, WindowError
         return fail(false, "cannot create an OpenGL 3.3 core context: " + why);
     }
     SDL_GL_MakeCurrent(sdlWindow, context);
-    KeepGraphicsDriversLoaded();
+    KeepWindowLibrariesLoaded();
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
@@ -151,6 +157,9 @@ Window::~Window() {
     SDL_DestroyWindow(impl_->window);
     if (gamepads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // With nothing else of SDL in use, let it close what it opened for the desktop session
+    // (its D-Bus connection) too.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     Screen::ClearSize();
 }
 

@@ -403,28 +403,10 @@ public:
     }
 
     // A value with a getter and a setter, for engine components that must act on a change.
-    template <class V>
-    TypeBuilder& Property(std::string name, V (C::*get)() const, void (C::*set)(V)) {
-        FieldInfo f;
-        f.name = std::move(name);
-        f.kind = Codec<V>::Kind();
-        f.typeName = Codec<V>::TypeName();
-        f.save = [get](const void* self, const SaveContext& ctx) { return Codec<V>::Save((static_cast<const C*>(self)->*get)(), ctx); };
-        f.load = [get, set](void* self, const Json& j, LoadContext& ctx, const std::string& path) {
-            V v = (static_cast<C*>(self)->*get)();
-            Codec<V>::Load(v, j, ctx, path);
-            (static_cast<C*>(self)->*set)(v);
-        };
-        f.copy = [get, set](const void* src, void* dst, const RemapContext& ctx) {
-            V v = (static_cast<C*>(dst)->*get)();
-            Codec<V>::Copy((static_cast<const C*>(src)->*get)(), v, ctx);
-            (static_cast<C*>(dst)->*set)(v);
-        };
-        info_.ownFields.push_back(std::move(f));
-        return *this;
-    }
-    template <class V>
-    TypeBuilder& Property(std::string name, V (C::*get)() const, void (C::*set)(const V&)) {
+    // The setter may take the value or a const reference to it.
+    template <class V, class S>
+    TypeBuilder& Property(std::string name, V (C::*get)() const, void (C::*set)(S)) {
+        static_assert(std::is_same_v<std::remove_cvref_t<S>, V>, "getter and setter must agree on the type");
         FieldInfo f;
         f.name = std::move(name);
         f.kind = Codec<V>::Kind();

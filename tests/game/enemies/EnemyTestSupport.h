@@ -4,6 +4,8 @@
 // clocks run by game time.
 #include <gtest/gtest.h>
 
+#include "tests/support/FreshInstall.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,29 +24,8 @@
 
 namespace nw::enemytest {
 
-class EnemyTest : public ::testing::Test {
+class EnemyTest : public nw::test::FreshInstallTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("nw-enemies-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        SetDataFolderOverride(dir_);
-        ASSERT_TRUE(store_.Open(dir_ / "prefs.db"));
-        Prefs::SetCurrent(&store_);
-        Log::AddSink(&log_);
-        Probe::ClearAll();
-    }
-    void TearDown() override {
-        engine_.reset();
-        Log::RemoveSink(&log_);
-        Prefs::SetCurrent(nullptr);
-        store_.Close();
-        SetDataFolderOverride({});
-        std::filesystem::remove_all(dir_);
-    }
-
     // An inline scene loaded into a fresh engine; no frame run yet.
     Engine& Load(const Json& scene) {
         engine_.reset();  // one engine at a time
@@ -55,22 +36,6 @@ protected:
     Engine& Load(const std::string& sceneText) { return Load(Json::parse(sceneText)); }
     Engine& Load(const char* sceneText) { return Load(Json::parse(sceneText)); }
 
-    static GameObject* ById(const std::string& id) {
-        GameObject* found = nullptr;
-        World::Current().VisitLoadedObjects([&](GameObject* go) {
-            if (go->sceneId() == id || go->Path() == id) found = go;
-            return found == nullptr;
-        });
-        EXPECT_NE(found, nullptr) << "no object " << id;
-        return found;
-    }
-    template <class T>
-    static T* Get(const std::string& id) {
-        GameObject* go = ById(id);
-        T* c = go ? go->GetComponent<T>() : nullptr;
-        EXPECT_NE(c, nullptr) << id << " has no such component";
-        return c;
-    }
     void Frames(int n) { engine_->RunFrames(n); }
     // Runs frames until `seconds` more of game time have passed.
     void WaitGame(double seconds) {
@@ -84,11 +49,6 @@ protected:
             if (e.message.find(text) != std::string::npos) ++n;
         return n;
     }
-
-    std::filesystem::path dir_;
-    PrefsStore store_;
-    RecordingSink log_;
-    std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace nw::enemytest

@@ -3,6 +3,8 @@
 // headless engine, and lookups by scene id.
 #include <gtest/gtest.h>
 
+#include "tests/support/FreshInstall.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,28 +21,8 @@
 
 namespace nw::gametest {
 
-class FreshInstall : public ::testing::Test {
+class FreshInstall : public nw::test::FreshInstallTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("nw-game-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        SetDataFolderOverride(dir_);
-        ASSERT_TRUE(store_.Open(dir_ / "prefs.db"));
-        Prefs::SetCurrent(&store_);
-        Log::AddSink(&log_);
-    }
-    void TearDown() override {
-        engine_.reset();
-        Log::RemoveSink(&log_);
-        Prefs::SetCurrent(nullptr);
-        store_.Close();
-        SetDataFolderOverride({});
-        std::filesystem::remove_all(dir_);
-    }
-
     Engine& StartEngine() {
         engine_ = std::make_unique<Engine>();
         return *engine_;
@@ -53,32 +35,11 @@ protected:
         e.Frame();
         return e;
     }
-    static GameObject* ById(const std::string& id) {
-        GameObject* found = nullptr;
-        World::Current().VisitLoadedObjects([&](GameObject* go) {
-            if (go->sceneId() == id) found = go;
-            return found == nullptr;
-        });
-        EXPECT_NE(found, nullptr) << "no object " << id;
-        return found;
-    }
-    template <class T>
-    static T* Get(const std::string& id) {
-        GameObject* go = ById(id);
-        T* c = go ? go->GetComponent<T>() : nullptr;
-        EXPECT_NE(c, nullptr) << id;
-        return c;
-    }
     // Runs frames until `seconds` of real time have passed.
     void WaitReal(double seconds) {
         const double until = engine_->clock().realtimeSinceStartup() + seconds;
         while (engine_->clock().realtimeSinceStartup() + 1e-9 < until) engine_->Frame();
     }
-
-    std::filesystem::path dir_;
-    PrefsStore store_;
-    RecordingSink log_;
-    std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace nw::gametest

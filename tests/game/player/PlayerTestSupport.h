@@ -4,6 +4,8 @@
 // that drive input the way the scenario runner does.
 #include <gtest/gtest.h>
 
+#include "tests/support/FreshInstall.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,29 +25,8 @@
 
 namespace nw::playertest {
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public nw::test::FreshInstallTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("nw-player-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        SetDataFolderOverride(dir_);
-        ASSERT_TRUE(store_.Open(dir_ / "prefs.db"));
-        Prefs::SetCurrent(&store_);
-        Log::AddSink(&log_);
-        Probe::ClearAll();
-    }
-    void TearDown() override {
-        engine_.reset();
-        Log::RemoveSink(&log_);
-        Prefs::SetCurrent(nullptr);
-        store_.Close();
-        SetDataFolderOverride({});
-        std::filesystem::remove_all(dir_);
-    }
-
     Engine& StartEngine() {
         engine_ = std::make_unique<Engine>();
         return *engine_;
@@ -60,22 +41,6 @@ protected:
         Engine& e = StartEngine();
         EXPECT_TRUE(e.scenes().LoadSceneNow(path)) << e.scenes().lastError();
         return e;
-    }
-    static GameObject* ById(const std::string& id) {
-        GameObject* found = nullptr;
-        World::Current().VisitLoadedObjects([&](GameObject* go) {
-            if (go->sceneId() == id || go->Path() == id) found = go;
-            return found == nullptr;
-        });
-        EXPECT_NE(found, nullptr) << "no object " << id;
-        return found;
-    }
-    template <class T>
-    static T* Get(const std::string& id) {
-        GameObject* go = ById(id);
-        T* c = go ? go->GetComponent<T>() : nullptr;
-        EXPECT_NE(c, nullptr) << id << " has no such component";
-        return c;
     }
     void Frames(int n) { engine_->RunFrames(n); }
     // Runs frames until `seconds` of game time have passed.
@@ -95,11 +60,6 @@ protected:
             if (e.message.find(text) != std::string::npos) ++n;
         return n;
     }
-
-    std::filesystem::path dir_;
-    PrefsStore store_;
-    RecordingSink log_;
-    std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace nw::playertest

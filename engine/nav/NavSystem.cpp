@@ -303,6 +303,7 @@ bool NavSystem::PlanPath(NavAgent& agent, Vector3 target) {
         ag->targetRef = ag->corridor.getLastPoly();
         agent.destination_ = V(ag->corridor.getTarget());
         agent.arrived_ = false;
+        HoldIfThere(agent);
         ++stamp_;
         return true;
     }
@@ -346,8 +347,20 @@ bool NavSystem::PlanPath(NavAgent& agent, Vector3 target) {
     agent.arrived_ = false;
     agent.status_ = partial ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
     agent.destination_ = V(end);
+    HoldIfThere(agent);
     ++stamp_;
     return true;
+}
+
+// A new destination already within reach (a chaser that has caught up, asked again every
+// frame) keeps the agent where it is instead of letting it creep one step per request.
+void NavSystem::HoldIfThere(NavAgent& agent) {
+    if (agent.stoppingDistance <= 0) return;
+    // The path is never shorter than the straight line: most requests end here.
+    const dtCrowdAgent* ag = crowd_->Agent(agent);
+    if (!ag || Vector3::Distance(V(ag->npos), agent.destination_) > agent.stoppingDistance + kArriveEpsilon) return;
+    RefreshCorners(agent);
+    if (agent.remaining_ <= agent.stoppingDistance + kArriveEpsilon && agent.stoppingDistance > 0) agent.arrived_ = true;
 }
 
 void NavSystem::ResetPath(NavAgent& agent) {
@@ -418,8 +431,22 @@ void NavSystem::SyncParams(NavAgent& agent) {
     p.radius = agent.radius;
     p.height = agent.height;
     p.maxAcceleration = agent.acceleration;
-    // A holding agent still gets pushed out of others' way, but does not steer.
-    p.maxSpeed = holding ? 0.0f : agent.speed;
+    // A holding agent still gets pushed out of others' way, but does not steer. One that is
+    // about to arrive slows down in time to stop at its stopping distance, not past it.
+    float maxSpeed = holding ? 0.0f : agent.speed;
+    if (!holding && agent.hasPath_ && agent.stoppingDistance > 0 && agent.acceleration > 0) {
+        float left = 0;
+        Vector3 prev = V(ag->npos);
+        for (int i = 0; i < ag->ncorners; ++i) {
+            const Vector3 c = V(&ag->cornerVerts[i * 3]);
+            left += Vector3::Distance(prev, c);
+            prev = c;
+        }
+        if (ag->ncorners == 0) left = Vector3::Distance(prev, V(ag->corridor.getTarget()));
+        const float toStop = std::max(0.0f, left - agent.stoppingDistance);
+        maxSpeed = std::min(maxSpeed, std::sqrt(2.0f * agent.acceleration * toStop) + 0.05f);
+    }
+    p.maxSpeed = maxSpeed;
     p.updateFlags = holding ? static_cast<unsigned char>(kFullFlags & ~DT_CROWD_OBSTACLE_AVOIDANCE) : kFullFlags;
     p.collisionQueryRange = agent.radius * 12.0f;
     p.pathOptimizationRange = agent.radius * 30.0f;

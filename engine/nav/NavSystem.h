@@ -69,6 +69,7 @@ private:
     bool PlanPath(NavAgent& agent, Vector3 target);
     void SyncParams(NavAgent& agent);
     void CheckArrival(NavAgent& agent);
+    void HoldIfThere(NavAgent& agent);
     void Separate();
     void WriteBack(NavAgent& agent, float dt);
 };

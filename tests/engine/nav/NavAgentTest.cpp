@@ -558,3 +558,46 @@ TEST(NavAgentType, IsRegisteredForContentFiles) {
 
 }  // namespace
 }  // namespace nw
+
+namespace nw {
+namespace {
+TEST_F(NavAgentTest, AChaserThatHasCaughtUpHoldsWhenAskedAgainEveryFrame) {
+    Bake(navtest::FloorWithWall());
+    NavAgent* agent = Spawn("Chaser", {0, 0, -5});
+    agent->stoppingDistance = 1.5f;
+    Vector3 target{3, 0, -5};
+    ASSERT_TRUE(agent->SetDestination(target));
+    ASSERT_TRUE(RunUntil([&] { return agent->remainingDistance() <= agent->stoppingDistance; }, 60 * 5));
+    engine->RunFrames(30);
+    const Vector3 held = agent->transform()->position();
+    // The target sways a little within reach; the chaser is asked again every frame, as an
+    // enemy's Update does, and must not creep towards it.
+    for (int i = 0; i < 120; ++i) {
+        target.z = -5 + 0.05f * std::sin(i * 0.2f);
+        agent->SetDestination(target);
+        engine->Frame();
+    }
+    EXPECT_NEAR(Flat(agent->transform()->position(), held), 0, 0.02f);
+    EXPECT_GE(Flat(agent->transform()->position(), target), 1.3f);
+    // Out of reach again, it follows.
+    target = {3, 0, 0};
+    agent->SetDestination(target);
+    EXPECT_TRUE(RunUntil([&] { return agent->remainingDistance() <= agent->stoppingDistance; }, 60 * 5));
+}
+
+TEST_F(NavAgentTest, TwoChasersOfOneTargetBothGetWithinReach) {
+    Bake(navtest::FloorWithWall());
+    NavAgent* a = Spawn("Left", {-1, 0, -9});
+    NavAgent* b = Spawn("Right", {1, 0, -9});
+    const Vector3 target{0, 0, -3};
+    for (NavAgent* n : {a, b}) n->stoppingDistance = 1.5f;
+    for (int i = 0; i < 60 * 6; ++i) {
+        a->SetDestination(target);
+        b->SetDestination(target);
+        engine->Frame();
+    }
+    for (NavAgent* n : {a, b}) EXPECT_LE(Flat(n->transform()->position(), target), 1.5f + 0.35f) << n->GetName();
+    EXPECT_GE(Flat(a->transform()->position(), b->transform()->position()), 2 * a->radius - 0.03f);
+}
+}  // namespace
+}  // namespace nw

@@ -44,7 +44,21 @@ void RenderSystem::Render() {
     const int w = window_->width(), h = window_->height();
     if (w <= 0 || h <= 0 || window_->minimized()) return;
     window_->MakeCurrent();
+    Camera* camera = Camera::main();
+    if (camera) {
+        const Ref<Camera> view(camera);
+        UIProjection::SetWorldToScreen([view](const Vector3& world, Vector2& screen) {
+            if (!view) return false;
+            const Vector3 p = view->WorldToScreenPoint(world);
+            if (p.z <= view->nearClipPlane) return false;
+            screen = {p.x, p.y};
+            return true;
+        });
+    } else {
+        UIProjection::SetWorldToScreen(nullptr);
+    }
     const UIDrawList& ui = UISystem::Current().BuildDrawList();
+    UIProjection::SetWorldToScreen(nullptr);
     renderer_->Draw(Camera::main(), &ui, w, h, engine().clock().frameCount());
     if (keepFrames_ || !screenshotPath_.empty()) {
         if (!renderer_->ReadPixels(w, h, lastFrame_)) lastFrame_.clear();

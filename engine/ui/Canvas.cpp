@@ -32,6 +32,7 @@ Canvas* Canvas::rootCanvas() const {
 
 float Canvas::scaleFactor() const {
     if (!isRootCanvas()) return rootCanvas()->scaleFactor();
+    if (renderMode == CanvasRenderMode::WorldSpace) return 1.0f;
     if (scaleMode == CanvasScaleMode::ConstantPixelSize) return constantScaleFactor > 0 ? constantScaleFactor : 1.0f;
     const float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
     if (sw <= 0 || sh <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
@@ -42,6 +43,7 @@ float Canvas::scaleFactor() const {
 
 void Canvas::Refresh() {
     if (refreshing_ || !isRootCanvas()) return;
+    if (renderMode == CanvasRenderMode::WorldSpace) return;  // its rect is authored, in the world
     RectTransform* rt = rectTransform();
     if (!rt) return;
     const int w = Screen::width(), h = Screen::height();
@@ -70,6 +72,8 @@ void Canvas::Refresh() {
     refreshing_ = false;
 }
 
+NW_REGISTER_ENUM(CanvasRenderMode, {{"ScreenSpaceOverlay", CanvasRenderMode::ScreenSpaceOverlay},
+                                    {"WorldSpace", CanvasRenderMode::WorldSpace}});
 NW_REGISTER_ENUM(CanvasScaleMode, {{"ConstantPixelSize", CanvasScaleMode::ConstantPixelSize},
                                    {"ScaleWithScreenSize", CanvasScaleMode::ScaleWithScreenSize}});
 
@@ -77,6 +81,7 @@ NW_REGISTER_COMPONENT(Canvas, Component) {
     t.Field("sortingOrder", &Canvas::sortingOrder);
     t.Field("overrideSorting", &Canvas::overrideSorting);
     t.Field("scaleMode", &Canvas::scaleMode);
+    t.Field("renderMode", &Canvas::renderMode);
     t.Field("referenceResolution", &Canvas::referenceResolution);
     t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
     t.Field("constantScaleFactor", &Canvas::constantScaleFactor);

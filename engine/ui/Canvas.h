@@ -10,12 +10,18 @@
 namespace nw {
 
 enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+// ScreenSpaceOverlay: drawn over the view in screen pixels. WorldSpace: the canvas's rect sits
+// in the world (a health bar over a head), is drawn as seen by the active camera, and takes no
+// pointer events.
+enum class CanvasRenderMode { ScreenSpaceOverlay, WorldSpace };
 
 class Canvas : public Component {
 public:
     int sortingOrder = 0;
     bool overrideSorting = false;  // nested canvases only
     CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
+    CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
+    bool worldSpace() const { return rootCanvas()->renderMode == CanvasRenderMode::WorldSpace; }
     Vector2 referenceResolution{1920, 1080};
     float matchWidthOrHeight = 0.5f;
     float constantScaleFactor = 1.0f;  // for ConstantPixelSize

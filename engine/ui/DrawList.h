@@ -5,6 +5,7 @@
 // are screen pixels, origin bottom-left, y up; uv (0, 0) is the first pixel row's first pixel
 // (the top-left of a picture), uv (1, 1) the last row's last pixel.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,18 @@ struct UICanvasBatch {
     uint64_t canvasId = 0;  // instance id of the Canvas
     std::vector<UIDrawCommand> commands;
 };
+
+// How graphics of world-space canvases reach the screen: the renderer sets it from the active
+// camera (world point -> screen pixels, false when behind the camera). Graphics call
+// ProjectCorner for each corner they draw.
+namespace UIProjection {
+using Fn = std::function<bool(const Vector3& world, Vector2& screen)>;
+void SetWorldToScreen(Fn fn);
+bool HasWorldToScreen();
+// Inside a world-space batch, the active projection; otherwise the point's x and y.
+bool ProjectCorner(const Vector3& world, Vector2& out);
+void BeginWorldBatch(bool world);
+}  // namespace UIProjection
 
 struct UIDrawList {
     int screenWidth = 0, screenHeight = 0;

@@ -53,7 +53,7 @@ void Image::AppendDraw(std::vector<UIDrawCommand>& out, float alpha) const {
     const Vector3 local[4] = {{r.xMin(), r.yMin(), 0}, {r.xMin(), r.yMax(), 0}, {r.xMax(), r.yMax(), 0}, {r.xMax(), r.yMin(), 0}};
     for (int i = 0; i < 4; ++i) {
         const Vector3 w = m.MultiplyPoint3x4(local[i]);
-        q.corners[i] = {w.x, w.y};
+        if (!UIProjection::ProjectCorner(w, q.corners[i])) return;  // behind the camera
     }
     q.picture = sprite.shared();
     q.type = type;

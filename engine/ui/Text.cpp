@@ -263,7 +263,7 @@ void Text::AppendDraw(std::vector<UIDrawCommand>& out, float alpha) const {
         UIGlyphQuad q;
         for (int i = 0; i < 4; ++i) {
             const Vector3 w = m.MultiplyPoint3x4(local[i]);
-            q.corners[i] = {w.x, w.y};
+            if (!UIProjection::ProjectCorner(w, q.corners[i])) return;
         }
         const float aw = static_cast<float>(atlas.width()), ah = static_cast<float>(atlas.height());
         q.uvMin = {ag.x / aw, ag.y / ah};

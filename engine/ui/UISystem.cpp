@@ -181,7 +181,12 @@ void UISystem::Impl::Collect(std::vector<Batch>& batches, std::vector<Entry>& en
     if (!World::CurrentOrNull()) return;
     for (Canvas* c : FindObjectsOfType<Canvas>())
         if (c->enabled() && c->startsBatch() && CanvasChainEnabled(c)) batches.push_back({c, c->sortingOrder});
-    std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.sortingOrder < b.sortingOrder; });
+    // World-space canvases are part of the view, so every overlay draws over them.
+    std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) {
+        const bool wa = a.canvas->worldSpace(), wb = b.canvas->worldSpace();
+        if (wa != wb) return wa;
+        return a.sortingOrder < b.sortingOrder;
+    });
     for (size_t i = 0; i < batches.size(); ++i) {
         GameObject* go = batches[i].canvas->gameObject();
         // A nested batch still takes the opacity of the groups above it.
@@ -191,6 +196,23 @@ void UISystem::Impl::Collect(std::vector<Batch>& batches, std::vector<Entry>& en
         Walk(go, alpha, blocks, batches[i].sortingOrder, i, entries, true);
     }
 }
+
+namespace UIProjection {
+namespace {
+Fn gWorldToScreen;
+bool gInWorldBatch = false;
+}  // namespace
+void SetWorldToScreen(Fn fn) { gWorldToScreen = std::move(fn); }
+bool HasWorldToScreen() { return static_cast<bool>(gWorldToScreen); }
+void BeginWorldBatch(bool world) { gInWorldBatch = world; }
+bool ProjectCorner(const Vector3& world, Vector2& out) {
+    if (!gInWorldBatch) {
+        out = {world.x, world.y};
+        return true;
+    }
+    return gWorldToScreen && gWorldToScreen(world, out);
+}
+}  // namespace UIProjection
 
 UISystem::UISystem() : impl_(std::make_unique<Impl>()) {}
 UISystem::~UISystem() = default;
@@ -216,6 +238,7 @@ std::vector<UIRaycastHit> UISystem::RaycastAll(Vector2 screenPoint) {
     std::vector<UIRaycastHit> hits;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         if (!it->graphic->raycastTarget || !it->blocks) continue;
+        if (batches[it->batch].canvas->worldSpace()) continue;  // in the world, not under the finger
         if (it->graphic->Raycast(screenPoint)) hits.push_back({it->graphic->gameObject(), it->graphic, it->sortingOrder});
     }
     return hits;
@@ -398,8 +421,14 @@ const UIDrawList& UISystem::BuildDrawList() {
         std::vector<Impl::Entry> entries;
         Impl::Collect(batches, entries);
         for (const Impl::Batch& b : batches) drawList_.canvases.push_back({b.sortingOrder, b.canvas->GetInstanceID(), {}});
-        for (const Impl::Entry& e : entries)
-            if (e.alpha > 0.0f) e.graphic->AppendDraw(drawList_.canvases[e.batch].commands, e.alpha);
+        for (const Impl::Entry& e : entries) {
+            if (e.alpha <= 0.0f) continue;
+            const bool world = batches[e.batch].canvas->worldSpace();
+            if (world && !UIProjection::HasWorldToScreen()) continue;  // headless: nothing sees it
+            UIProjection::BeginWorldBatch(world);
+            e.graphic->AppendDraw(drawList_.canvases[e.batch].commands, e.alpha);
+            UIProjection::BeginWorldBatch(false);
+        }
         if (atlas.generation() == generation) break;
     }
     return drawList_;

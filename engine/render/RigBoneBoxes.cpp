@@ -1,0 +1,42 @@
+// Procedural rigs (zombies, the doctor, the dog, the first-person arms) are drawn as the boxes
+// their bones carry: each bone that has a box and nothing to draw it gets a MeshRenderer with
+// that box. It runs in every mode, headless too, so a run's state does not depend on whether
+// anything is drawn.
+#include "engine/anim/Rig.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/time/Engine.h"
+
+namespace nw {
+
+namespace {
+class RigBoneBoxes : public EngineSystem {
+public:
+    void LateUpdate() override {
+        std::vector<RigBone*> bare;
+        World::Current().VisitLoadedObjects([&](GameObject* go) {
+            if (!go->activeInHierarchy()) return true;
+            if (auto* bone = go->GetComponent<RigBone>())
+                if (!go->GetComponent<MeshRenderer>()) bare.push_back(bone);
+            return true;
+        });
+        for (RigBone* bone : bare) {
+            const Vector3 s = bone->boxSize;
+            if (s.x <= 1e-4f || s.y <= 1e-4f || s.z <= 1e-4f) continue;  // pivots and roots carry no box
+            auto* r = bone->gameObject()->AddComponent<MeshRenderer>();
+            if (!r) continue;
+            MeshPart part;
+            part.shape = PrimitiveType::Box;
+            part.position = bone->boxCenter;
+            part.scale = s;
+            r->parts = {part};
+            r->material.color = bone->color;
+        }
+    }
+};
+}  // namespace
+
+NW_REGISTER_SYSTEM(RigBoneBoxes, 450);
+
+}  // namespace nw

@@ -267,17 +267,7 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(const Json& j, con
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::LoadFile(const std::string& path, std::string& error) {
-    auto parsed = ParseJsonFile(ContentPath(path));
-    if (!parsed) {
-        error = parsed.Error();
-        return nullptr;
-    }
-    try {
-        return Parse(*parsed, path);
-    } catch (const LoadError& e) {
-        error = e.what();
-        return nullptr;
-    }
+    return LoadJsonAsset(path, error, [&](const Json& j) { return Parse(j, path); });
 }
 
 namespace {

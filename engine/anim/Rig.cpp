@@ -142,17 +142,7 @@ std::shared_ptr<RigDefinition> RigDefinition::Parse(const Json& j, const std::st
 }
 
 std::shared_ptr<RigDefinition> RigDefinition::LoadFile(const std::string& path, std::string& error) {
-    auto parsed = ParseJsonFile(ContentPath(path));
-    if (!parsed) {
-        error = parsed.Error();
-        return nullptr;
-    }
-    try {
-        return Parse(*parsed, path);
-    } catch (const LoadError& e) {
-        error = e.what();
-        return nullptr;
-    }
+    return LoadJsonAsset(path, error, [&](const Json& j) { return Parse(j, path); });
 }
 
 namespace {
@@ -171,19 +161,9 @@ namespace {
             if (!c) error = path + ": the rig has no clip \"" + clip + "\" (clips: " + rig->ClipNames() + ")";
             return c;
         }
-        auto parsed = ParseJsonFile(ContentPath(path));
-        if (!parsed) {
-            error = parsed.Error();
-            return nullptr;
-        }
-        try {
-            std::string name = std::filesystem::path(path).filename().string();
-            name = name.substr(0, name.find('.'));
-            return ParseClip(*parsed, name, path, "");
-        } catch (const LoadError& e) {
-            error = e.what();
-            return nullptr;
-        }
+        std::string name = std::filesystem::path(path).filename().string();
+        name = name.substr(0, name.find('.'));
+        return LoadJsonAsset(path, error, [&](const Json& j) { return ParseClip(j, name, path, ""); });
     });
 }  // namespace
 

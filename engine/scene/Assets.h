@@ -9,6 +9,8 @@
 #include <string>
 #include <typeindex>
 
+#include "engine/io/Json.h"
+#include "engine/io/Paths.h"
 #include "engine/reflect/Reflect.h"
 
 namespace nw {
@@ -49,6 +51,23 @@ bool RegisterAssetLoader(const char* typeName,
                                          return loader(path, error);
                                      });
     return true;
+}
+
+// Reads a JSON content file and hands it to parse(json); a file that cannot be read or parsed,
+// or a LoadError from parse, comes back as `error` (naming the file) and a null asset.
+template <class Parse>
+auto LoadJsonAsset(const std::string& path, std::string& error, Parse&& parse) -> decltype(parse(std::declval<const Json&>())) {
+    auto parsed = ParseJsonFile(ContentPath(path));
+    if (!parsed.Ok()) {
+        error = parsed.Error();
+        return nullptr;
+    }
+    try {
+        return parse(*parsed);
+    } catch (const LoadError& e) {
+        error = e.what();
+        return nullptr;
+    }
 }
 
 namespace Assets {

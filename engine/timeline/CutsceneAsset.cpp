@@ -25,17 +25,7 @@ void Only(const Json& j, std::initializer_list<const char*> keys, LoadContext& c
 
 [[maybe_unused]] const bool kLoader = RegisterAssetLoader<CutsceneAsset>(
     "CutsceneAsset", [](const std::string& path, std::string& error) -> std::shared_ptr<CutsceneAsset> {
-        auto parsed = ParseJsonFile(ContentPath(path));
-        if (!parsed.Ok()) {
-            error = parsed.Error();
-            return nullptr;
-        }
-        try {
-            return CutsceneAsset::FromJson(*parsed, path);
-        } catch (const LoadError& e) {
-            error = e.what();
-            return nullptr;
-        }
+        return LoadJsonAsset(path, error, [&](const Json& j) { return CutsceneAsset::FromJson(j, path); });
     });
 }  // namespace
 

@@ -104,17 +104,7 @@ std::shared_ptr<FPSItem> FPSItem::Parse(const Json& j, const std::string& file) 
 }
 
 std::shared_ptr<FPSItem> FPSItem::LoadFile(const std::string& path, std::string& error) {
-    auto parsed = ParseJsonFile(ContentPath(path));
-    if (!parsed.Ok()) {
-        error = parsed.Error();
-        return nullptr;
-    }
-    try {
-        return Parse(*parsed, path);
-    } catch (const LoadError& e) {
-        error = e.what();
-        return nullptr;
-    }
+    return LoadJsonAsset(path, error, [&](const Json& j) { return Parse(j, path); });
 }
 
 [[maybe_unused]] static const bool kItemLoader = RegisterAssetLoader<FPSItem>("FPSItem", &FPSItem::LoadFile);

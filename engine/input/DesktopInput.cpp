@@ -69,6 +69,12 @@ KeyCode FromSdlKey(SDL_Keycode sym) {
     }
 }
 
+// Every controller button also reports its own code, JoystickButton0 + its SDL index (A 0,
+// B 1, X 2, Y 3, ...), so menus can tell the controller's B (back) from the E key it also holds.
+KeyCode PadButtonKey(GamepadButton button) {
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::JoystickButton0) + static_cast<int>(button));
+}
+
 int FromSdlMouseButton(Uint8 button) {
     switch (button) {
         case SDL_BUTTON_LEFT: return 0;
@@ -279,6 +285,7 @@ void DesktopInput::SetGamepadButton(GamepadButton button, bool down) {
     if (down) {
         padButtons_.insert(button);
         if (const KeyCode k = PadKey(button); k != KeyCode::None) pressedSinceTake_.insert(k);
+        pressedSinceTake_.insert(PadButtonKey(button));
     } else {
         padButtons_.erase(button);
     }
@@ -290,8 +297,10 @@ std::set<KeyCode> DesktopInput::TakeHeldKeys() {
     std::set<KeyCode> out = keys_;
     out.insert(pressedSinceTake_.begin(), pressedSinceTake_.end());
     for (int b : buttons_) out.insert(static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + b));
-    for (GamepadButton b : padButtons_)
+    for (GamepadButton b : padButtons_) {
         if (const KeyCode k = PadKey(b); k != KeyCode::None) out.insert(k);
+        out.insert(PadButtonKey(b));
+    }
     if (padAxes_[static_cast<int>(GamepadAxis::TriggerLeft)] > triggerThreshold) out.insert(KeyCode::Mouse1);
     if (padAxes_[static_cast<int>(GamepadAxis::TriggerRight)] > triggerThreshold) out.insert(KeyCode::Mouse0);
     pressedSinceTake_.clear();

@@ -9,7 +9,7 @@
 //   a game controller: left stick -> "Horizontal" / "Vertical", right stick -> look,
 //   right trigger / right shoulder -> Mouse0, left trigger / left shoulder -> Mouse1,
 //   A -> Space, B -> E, X -> R, Y -> Tab, left stick press -> LeftShift, start -> Escape,
-//   the d-pad -> the arrows.
+//   the d-pad -> the arrows; every button also holds JoystickButton0 + its index (A 0, B 1, ...).
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -144,6 +144,13 @@ void Quit() {
     if (Engine* e = Engine::CurrentOrNull()) e->RequestQuit();
 }
 bool isPlaying() { return Engine::CurrentOrNull() != nullptr; }
+int targetFrameRate() {
+    Engine* e = Engine::CurrentOrNull();
+    return e ? e->targetFrameRate() : -1;
+}
+void SetTargetFrameRate(int fps) {
+    if (Engine* e = Engine::CurrentOrNull()) e->SetTargetFrameRate(fps);
+}
 }  // namespace Application
 
 }  // namespace nw

@@ -116,6 +116,11 @@ public:
     void RequestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
+    // The frame rate the game asks for; the app's loop paces its frames by it. -1: the
+    // platform's default.
+    int targetFrameRate() const { return targetFrameRate_; }
+    void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+
     // Called after a scene has been loaded and woken (navigation bakes here).
     void NotifySceneLoaded(Scene& scene);
 
@@ -132,6 +137,7 @@ private:
     std::vector<std::function<void()>> posted_;
     bool paused_ = false;
     bool quitRequested_ = false;
+    int targetFrameRate_ = -1;
     Engine* previous_ = nullptr;
 };
 
@@ -139,6 +145,9 @@ namespace Application {
 const char* version();
 void Quit();
 bool isPlaying();
+// The current engine's target frame rate (-1 when none is running or none was asked for).
+int targetFrameRate();
+void SetTargetFrameRate(int fps);
 }  // namespace Application
 
 }  // namespace nw

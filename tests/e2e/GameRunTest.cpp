@@ -136,6 +136,17 @@ TEST(GameRun, AnOffscreenScreenshotShowsTheTorchConeAndTheInterfaceText) {
     EXPECT_LT(aboveText, inText / 20);
 }
 
+TEST(GameRun, WithoutASceneTheGameStartsAtTheFirstSceneOfTheBuildListAndMovesOn) {
+    Scratch dir;
+    // Boot holds 3 s, the studio intro 7 s; at 60 frames a second the splash is up by frame 620.
+    const RunResult boot = Game("--headless --frames 5" + dir.dataArg());
+    ASSERT_EQ(boot.exitCode, 0) << boot.output;
+    EXPECT_NE(boot.output.find("in scene Boot"), std::string::npos) << boot.output;
+    const RunResult later = Game("--headless --frames 620" + dir.dataArg());
+    ASSERT_EQ(later.exitCode, 0) << later.output;
+    EXPECT_NE(later.output.find("in scene Splash"), std::string::npos) << later.output;
+}
+
 TEST(GameRun, HeadlessAndOffscreenRunsEndInTheSameState) {
     Scratch dir;
     const std::string a = dir / "headless.json", b = dir / "offscreen.json";

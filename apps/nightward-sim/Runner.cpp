@@ -301,6 +301,8 @@ private:
             return Probe::Query("audioPaused");
         }
         if (path == "scene") return engine_->scenes().GetActiveScene()->name();
+        if (path == "quit") return engine_->quitRequested();
+        if (path == "targetFrameRate") return engine_->targetFrameRate();
         if (path == "toast") {
             if (!Probe::HasQuery("toast")) return nullptr;
             return Probe::Query("toast");
@@ -645,7 +647,7 @@ std::string HelpText() {
     };
     auto hasType = [](const char* name) { return TypeRegistry::Get().Find(name) != nullptr; };
     std::string live = "fields (id/Type.field), active:, activeInHierarchy:, enabled:, position:, rotation:, localPosition:, "
-                       "localRotation:, scale:, prefs., timeScale, time, realtime, scene, text:, count:, log, eventsRaised";
+                       "localRotation:, scale:, prefs., timeScale, time, realtime, scene, quit, targetFrameRate, text:, count:, log, eventsRaised";
     std::string later;
     auto add = [&](const char* what, bool isLive) { (isLive ? live : later) += std::string(", ") + what; };
     add("sound", hasSystem("AudioSystem"));

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/audio/AudioListener.h"
 #include "engine/base/Log.h"
 #include "engine/base/Probe.h"
 #include "engine/events/EventList.h"
@@ -302,6 +303,7 @@ private:
         }
         if (path == "scene") return engine_->scenes().GetActiveScene()->name();
         if (path == "quit") return engine_->quitRequested();
+        if (path == "audioVolume") return AudioListener::volume();
         if (path == "targetFrameRate") return engine_->targetFrameRate();
         if (path == "toast") {
             if (!Probe::HasQuery("toast")) return nullptr;
@@ -647,7 +649,7 @@ std::string HelpText() {
     };
     auto hasType = [](const char* name) { return TypeRegistry::Get().Find(name) != nullptr; };
     std::string live = "fields (id/Type.field), active:, activeInHierarchy:, enabled:, position:, rotation:, localPosition:, "
-                       "localRotation:, scale:, prefs., timeScale, time, realtime, scene, quit, targetFrameRate, text:, count:, log, eventsRaised";
+                       "localRotation:, scale:, prefs., timeScale, time, realtime, scene, quit, targetFrameRate, audioVolume, text:, count:, log, eventsRaised";
     std::string later;
     auto add = [&](const char* what, bool isLive) { (isLive ? live : later) += std::string(", ") + what; };
     add("sound", hasSystem("AudioSystem"));

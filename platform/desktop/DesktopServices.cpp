@@ -10,6 +10,8 @@ namespace {
     Platform::RegisterDefault<AddressOpener>([] { return std::make_unique<DesktopBrowser>(); });
     Platform::RegisterDefault<ApplicationPauseService>([] { return std::make_unique<DesktopApplicationPause>(); });
     Platform::RegisterDefault<DisplayService>([] { return std::make_unique<DesktopDisplay>(); });
+    Platform::RegisterDefault<ReviewService>([] { return std::make_unique<DesktopReview>(); });
+    Platform::RegisterDefault<AnalyticsService>([] { return std::make_unique<DesktopAnalytics>(); });
     return true;
 }();
 }  // namespace

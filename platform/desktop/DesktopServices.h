@@ -89,4 +89,33 @@ private:
     bool neverSleep_ = false;
 };
 
+// Analytics events as JSON lines ({"time_ms": ..., "event": "...", "params": {...}}) appended to
+// analytics.jsonl in the data folder (or `file`), and recorded on the probe channel
+// "analytics".
+class DesktopAnalytics final : public AnalyticsService {
+public:
+    explicit DesktopAnalytics(std::filesystem::path file = {});
+    using AnalyticsService::LogEvent;
+    void LogEvent(const std::string& name, const nlohmann::json& params) override;
+    std::filesystem::path file() const;
+
+private:
+    std::filesystem::path file_;
+    std::mutex mutex_;
+    bool warned_ = false;
+};
+
+// The desktop has no store: a review request always succeeds, and launching it shows a small
+// "thanks" panel in the game (the template `thanksTemplate`), logs the analytics event
+// "review_flow_shown" and records "requested" / "launched" on the probe channel "review".
+class DesktopReview final : public ReviewService {
+public:
+    explicit DesktopReview(std::string thanksTemplate = "content/templates/review_thanks.json");
+    void RequestReviewFlow(std::function<void(bool, ReviewInfo)> done) override;
+    void LaunchReviewFlow(const ReviewInfo& info, std::function<void()> done) override;
+
+private:
+    std::string thanksTemplate_;
+};
+
 }  // namespace nw

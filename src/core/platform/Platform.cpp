@@ -42,6 +42,21 @@ private:
     bool neverSleep_ = false;
 };
 
+class NoReview final : public ReviewService {
+public:
+    void RequestReviewFlow(std::function<void(bool, ReviewInfo)> done) override {
+        if (done) done(false, {});
+    }
+    void LaunchReviewFlow(const ReviewInfo&, std::function<void()> done) override {
+        if (done) done();
+    }
+};
+class NoAnalytics final : public AnalyticsService {
+public:
+    using AnalyticsService::LogEvent;
+    void LogEvent(const std::string&, const nlohmann::json&) override {}
+};
+
 template <class S>
 std::unique_ptr<S> MakeNull();
 template <>
@@ -54,6 +69,10 @@ template <>
 std::unique_ptr<ApplicationPauseService> MakeNull() { return std::make_unique<NoPauseNotifications>(); }
 template <>
 std::unique_ptr<DisplayService> MakeNull() { return std::make_unique<NoDisplay>(); }
+template <>
+std::unique_ptr<ReviewService> MakeNull() { return std::make_unique<NoReview>(); }
+template <>
+std::unique_ptr<AnalyticsService> MakeNull() { return std::make_unique<NoAnalytics>(); }
 
 template <class S>
 struct Slot {
@@ -110,6 +129,8 @@ NW_PLATFORM_SERVICE(ReachabilityService)
 NW_PLATFORM_SERVICE(AddressOpener)
 NW_PLATFORM_SERVICE(ApplicationPauseService)
 NW_PLATFORM_SERVICE(DisplayService)
+NW_PLATFORM_SERVICE(ReviewService)
+NW_PLATFORM_SERVICE(AnalyticsService)
 
 #undef NW_PLATFORM_SERVICE
 

@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "src/core/platform/AddressOpener.h"
+#include "src/core/platform/Analytics.h"
 #include "src/core/platform/ApplicationPause.h"
 #include "src/core/platform/Display.h"
 #include "src/core/platform/Reachability.h"
+#include "src/core/platform/Review.h"
 #include "src/core/platform/Vibration.h"
 
 namespace nw::Platform {
@@ -36,5 +38,7 @@ inline ReachabilityService& Reachability() { return Get<ReachabilityService>(); 
 inline AddressOpener& Browser() { return Get<AddressOpener>(); }
 inline ApplicationPauseService& ApplicationPause() { return Get<ApplicationPauseService>(); }
 inline DisplayService& Display() { return Get<DisplayService>(); }
+inline ReviewService& Review() { return Get<ReviewService>(); }
+inline AnalyticsService& Analytics() { return Get<AnalyticsService>(); }
 
 }  // namespace nw::Platform

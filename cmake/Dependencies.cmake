@@ -15,9 +15,10 @@ foreach(lib Recast Detour DetourCrowd)
   find_library(NW_${lib}_LIBRARY ${lib} REQUIRED)
 endforeach()
 find_path(STB_INCLUDE_DIR stb/stb_truetype.h REQUIRED)
+find_path(TINYGLTF_INCLUDE_DIR tiny_gltf.h REQUIRED)   # header-only glTF reader (engine/model)
 
 add_library(nw_deps INTERFACE)
-target_include_directories(nw_deps INTERFACE ${RECAST_INCLUDE_DIR}/recastnavigation ${STB_INCLUDE_DIR}/stb)
+target_include_directories(nw_deps INTERFACE ${RECAST_INCLUDE_DIR}/recastnavigation ${STB_INCLUDE_DIR}/stb ${TINYGLTF_INCLUDE_DIR})
 target_link_libraries(nw_deps INTERFACE
   PkgConfig::BULLET PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::OPENAL PkgConfig::HTTPLIB PkgConfig::STB
   SQLite::SQLite3 nlohmann_json::nlohmann_json

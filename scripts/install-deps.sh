@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libepoxy-dev libbullet-dev librecast-dev libopenal-dev
-  nlohmann-json3-dev libsqlite3-dev libstb-dev libcpp-httplib-dev
+  nlohmann-json3-dev libsqlite3-dev libstb-dev libcpp-httplib-dev libtinygltf-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
 )
 

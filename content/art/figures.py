@@ -84,23 +84,23 @@ def eyes(name, socket_mat=None, size=0.02):
                      rings=6, mat=socket_mat) for side in (-1, 1)]
 
 
-def figure(out, name, spec):
+def figure(out, name, look):
     C.reset()
-    LEAN[0] = spec.get("lean", 0.0)
+    LEAN[0] = look.get("lean", 0.0)
     arm, rest = C.armature(name + "_rig", RIG)
-    textured = spec.get("textured", ("skin", "cloth"))
-    mats = {k: C.material(name + "_" + k, col, spec["textures_for"](k) if k in textured else None,
-                          metallic=spec.get("metal", {}).get(k, 0.0), roughness=spec.get("rough", {}).get(k, 0.75),
-                          emission=spec.get("emit", {}).get(k))
-            for k, col in spec["colors"].items()}
-    order = list(spec["colors"].keys())
-    b = body(name, spec.get("build", 1.0), spec.get("gaunt", 1.0), spec.get("lean", 0.0), spec.get("bumps", 0.012),
-             spec.get("seed", 1))
+    textured = look.get("textured", ("skin", "cloth"))
+    mats = {k: C.material(name + "_" + k, col, look["textures_for"](k) if k in textured else None,
+                          metallic=look.get("metal", {}).get(k, 0.0), roughness=look.get("rough", {}).get(k, 0.75),
+                          emission=look.get("emit", {}).get(k))
+            for k, col in look["colors"].items()}
+    order = list(look["colors"].keys())
+    b = body(name, look.get("build", 1.0), look.get("gaunt", 1.0), look.get("lean", 0.0), look.get("bumps", 0.012),
+             look.get("seed", 1))
     for k in order:
         b.data.materials.append(mats[k])
-    assign_regions(b, [(order.index(k), pred) for k, pred in spec["regions"]])
+    assign_regions(b, [(order.index(k), pred) for k, pred in look["regions"]])
     parts = [b]
-    for extra in spec.get("extras", []):
+    for extra in look.get("extras", []):
         parts += extra(name, mats, rest)
     mesh = C.join(parts, name)
     C.unwrap(mesh)

@@ -79,9 +79,16 @@ def head_point(x, y, z):
     return C.E2B((x, y, z + LEAN[0] * (y - 1.1)))
 
 
-def eyes(name, socket_mat=None, size=0.02):
-    return [C.sphere(name + "_eye", size, head_point(side * 0.038, 1.69, 0.098), scale=(1.1, 0.7, 0.8), segments=8,
-                     rings=6, mat=socket_mat) for side in (-1, 1)]
+def eyes(name, socket_mat=None, size=0.02, skin_mat=None, mouth=True):
+    """Sunken eyes, a nose and a dark mouth on the front of the skull."""
+    parts = [C.sphere(name + "_eye", size, head_point(side * 0.038, 1.69, 0.098), scale=(1.1, 0.7, 0.8), segments=8,
+                      rings=6, mat=socket_mat) for side in (-1, 1)]
+    parts.append(C.sphere(name + "_nose", 0.018, head_point(0, 1.655, 0.112), scale=(0.8, 1.3, 1.0), segments=8, rings=6,
+                          mat=skin_mat))
+    if mouth:
+        parts.append(C.sphere(name + "_mouth", 0.024, head_point(0, 1.612, 0.1), scale=(1.3, 0.35, 0.8), segments=8,
+                              rings=6, mat=socket_mat))
+    return parts
 
 
 def figure(out, name, look):
@@ -198,7 +205,7 @@ def zombie_gown():
         "regions": [("skin", lambda p, n: head(p) or hands(p) or feet(p) or p.y < 0.6 or abs(p.x) > 0.2),
                     ("cloth", lambda p, n: True)],
         "extras": [lambda name, m, r: [shell(name + "_hem", m["cloth"], 0.92, 0.6, (0.2, 0.14), (0.25, 0.19), 3)],
-                   lambda name, m, r: eyes(name, socket_mat=m["dark"])],
+                   lambda name, m, r: eyes(name, socket_mat=m["dark"], skin_mat=m["skin"])],
         "build": 0.95, "gaunt": 0.85, "lean": 0.25, "bumps": 0.016, "seed": 1,
     }
 
@@ -215,7 +222,7 @@ def zombie_street():
                     ("shirt", lambda p, n: p.y > 0.86 + noise_edge(p, 2.0) and not (abs(p.x) > 0.2 and p.y < 1.25 + noise_edge(p, 5.0, 0.06))),
                     ("skin", lambda p, n: abs(p.x) > 0.2 and p.y > 0.7),
                     ("jeans", lambda p, n: True)],
-        "extras": [lambda name, m, r: eyes(name, socket_mat=m["dark"])],
+        "extras": [lambda name, m, r: eyes(name, socket_mat=m["dark"], skin_mat=m["skin"])],
         "build": 1.05, "gaunt": 1.0, "lean": 0.15, "bumps": 0.013, "seed": 2,
     }
 
@@ -233,7 +240,7 @@ def zombie_nurse():
                     ("dress", lambda p, n: True)],
         "extras": [lambda name, m, r: [shell(name + "_skirt", m["dress"], 0.95, 0.58, (0.19, 0.13), (0.25, 0.19), 5, 0.02),
                                        cap(name + "_cap", m["dress"], 1.79, (0.16, 0.05, 0.12))],
-                   lambda name, m, r: eyes(name, socket_mat=m["dark"])],
+                   lambda name, m, r: eyes(name, socket_mat=m["dark"], skin_mat=m["skin"])],
         "build": 0.9, "gaunt": 0.9, "lean": 0.2, "bumps": 0.012, "seed": 3,
     }
 
@@ -253,7 +260,7 @@ def doctor():
                     ("coat", lambda p, n: p.y > 0.5),
                     ("trousers", lambda p, n: True)],
         "extras": [lambda name, m, r: [shell(name + "_coat", m["coat"], 1.0, 0.5, (0.19, 0.13), (0.22, 0.16), 7, 0.01)],
-                   lambda name, m, r: eyes(name, socket_mat=m["dark"])],
+                   lambda name, m, r: eyes(name, socket_mat=m["dark"], skin_mat=m["mask"], mouth=False)],
         "build": 1.0, "gaunt": 1.0, "lean": 0.0, "bumps": 0.006, "seed": 4,
     }
 
@@ -265,7 +272,7 @@ def scare_figure():
         "textured": ("skin", "rags"),
         "regions": [("rags", lambda p, n: 0.55 < p.y < 1.0 + noise_edge(p, 1.0, 0.05) and abs(p.x) < 0.2),
                     ("skin", lambda p, n: True)],
-        "extras": [lambda name, m, r: eyes(name, socket_mat=m["dark"]),
+        "extras": [lambda name, m, r: eyes(name, socket_mat=m["dark"], skin_mat=m["skin"], mouth=False),
                    lambda name, m, r: [C.sphere(name + "_mouth", 0.03, head_point(0, 1.6, 0.1), scale=(1, 0.4, 1.6),
                                                 segments=10, rings=6, mat=m["dark"])]],
         "build": 0.85, "gaunt": 0.7, "lean": 0.35, "bumps": 0.02, "seed": 5,

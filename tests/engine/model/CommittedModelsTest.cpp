@@ -22,6 +22,58 @@ nlohmann::json ReadJson(const fs::path& p) {
     return nlohmann::json::parse(in, nullptr, true, true);
 }
 
+float Distance(nw::Vector3 a, nw::Vector3 b) { return nw::Vector3{a.x - b.x, a.y - b.y, a.z - b.z}.magnitude(); }
+
+// The vertices each joint moves most sit around that bone's rest place in the rig, on its own
+// side: a mirrored export (left and right swapped) or a bone far from the rig shows here.
+void ExpectWeightsFollowTheRig(const nw::Model& model, const nw::RigDefinition& rig, const std::vector<int>& bones) {
+    std::vector<nw::Vector3> rest(rig.bones.size());
+    for (size_t b = 0; b < rig.bones.size(); ++b) {
+        const nw::RigBoneDef& def = rig.bones[b];
+        const nw::Vector3 parent = def.parent >= 0 ? rest[static_cast<size_t>(def.parent)] : nw::Vector3{};
+        nw::Quaternion rot = def.rotation;
+        for (int p = def.parent; p >= 0; p = rig.bones[static_cast<size_t>(p)].parent)
+            rot = rig.bones[static_cast<size_t>(p)].rotation * rot;
+        const nw::Quaternion parentRot = rot * nw::Quaternion::Inverse(def.rotation);
+        rest[b] = parent + parentRot * def.position;
+    }
+    std::vector<nw::Vector3> sum(bones.size());
+    std::vector<int> count(bones.size(), 0);
+    for (size_t n = 0; n < model.nodes.size(); ++n) {
+        const nw::ModelNode& node = model.nodes[n];
+        if (node.mesh < 0 || node.skin != 0) continue;
+        const nw::Matrix4x4 toRoot = model.NodeMatrix(static_cast<int>(n));
+        for (const nw::ModelPrimitive& p : model.meshes[static_cast<size_t>(node.mesh)].primitives)
+            for (size_t v = 0; v < p.joints.size(); ++v) {
+                const nw::Vector4 w = p.weights[v];
+                int best = 0;
+                for (int c = 1; c < 4; ++c)
+                    if (w[c] > w[best]) best = c;
+                const size_t j = p.joints[v][static_cast<size_t>(best)];
+                if (j >= bones.size()) continue;
+                const nw::Vector3 at = toRoot.MultiplyPoint3x4(p.positions[v]);
+                sum[j] = nw::Vector3{sum[j].x + at.x, sum[j].y + at.y, sum[j].z + at.z};
+                ++count[j];
+            }
+    }
+    for (size_t j = 0; j < bones.size(); ++j) {
+        if (count[j] == 0) continue;
+        const nw::Vector3 centre{sum[j].x / count[j], sum[j].y / count[j], sum[j].z / count[j]};
+        const nw::Vector3 head = rest[static_cast<size_t>(bones[j])];
+        const std::string& name = rig.bones[static_cast<size_t>(bones[j])].name;
+        EXPECT_LT(Distance(centre, head), 0.5f)
+            << name << ": vertices centre on " << nw::ToString(centre) << ", the bone rests at " << nw::ToString(head);
+        // Left stays left: the bone's own side is nearer than its mirror twin's.
+        std::string twin = name;
+        if (auto at = twin.find("Left"); at != std::string::npos) twin.replace(at, 4, "Right");
+        else if (auto at2 = twin.find("Right"); at2 != std::string::npos) twin.replace(at2, 5, "Left");
+        const int t = rig.FindBone(twin);
+        if (twin != name && t >= 0)
+            EXPECT_LT(Distance(centre, head), Distance(centre, rest[static_cast<size_t>(t)])) << name << " is weighted on the "
+                                                                                               << twin << " side";
+    }
+}
+
 TEST(CommittedModels, EveryModelLoadsBindsAndStaysInsideTheBudget) {
     const fs::path folder = nw::ContentPath("content/models");
     const nlohmann::json budget = ReadJson(folder / "budget.json");
@@ -66,6 +118,7 @@ TEST(CommittedModels, EveryModelLoadsBindsAndStaysInsideTheBudget) {
             for (const nw::ModelMesh& mesh : model->meshes)
                 for (const nw::ModelPrimitive& p : mesh.primitives) skinned = skinned || p.skinned();
             EXPECT_TRUE(skinned);
+            ExpectWeightsFollowTheRig(*model, *rig, bones);
         }
     }
     for (const auto& [file, entry] : listed.items())

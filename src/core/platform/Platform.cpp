@@ -56,9 +56,63 @@ public:
     using AnalyticsService::LogEvent;
     void LogEvent(const std::string&, const nlohmann::json&) override {}
 };
+class NoPrimaryAds final : public PrimaryAdsService {
+public:
+    void SetRaiseAdEventsOnMainThread(bool) override {}
+    void Initialize(std::function<void()>) override {}  // never completes: there is no network
+    bool initialized() const override { return false; }
+    void Load(FullScreenAdKind, const std::string&, FullScreenAdLoaded) override {}
+    std::shared_ptr<BannerView> CreateBanner(const std::string&, int, int, AdPosition) override;
+};
+class NoBanner final : public BannerView {
+public:
+    void LoadAd() override {}
+    void Show() override {}
+    void Hide() override {}
+    void Destroy() override {}
+    void SetPosition(AdPosition) override {}
+    bool visible() const override { return false; }
+};
+std::shared_ptr<BannerView> NoPrimaryAds::CreateBanner(const std::string&, int, int, AdPosition) { return std::make_shared<NoBanner>(); }
+class NoSecondAds final : public SecondAdNetworkService {
+public:
+    void Initialize(const std::string&, bool, std::weak_ptr<OvaroInitializationListener>) override {}
+    bool initialized() const override { return false; }
+    void Load(const std::string&, std::weak_ptr<OvaroLoadListener>) override {}
+    void Show(const std::string&, std::weak_ptr<OvaroShowListener>) override {}
+};
+class NoConsent final : public ConsentService {
+public:
+    void Update(const ConsentRequestParameters&, std::function<void(std::optional<FormError>)>) override {}
+    bool IsConsentFormAvailable() const override { return false; }
+    ConsentStatus consentStatus() const override { return ConsentStatus::NotRequired; }
+    void LoadConsentForm(std::function<void(std::shared_ptr<ConsentForm>, std::optional<FormError>)>) override {}
+};
+class NoRemoteConfig final : public RemoteConfigService {
+public:
+    void SetDefaultsAsync(std::map<std::string, std::string>, std::function<void(TaskStatus)>) override {}
+    void FetchAsync(std::chrono::seconds, std::function<void(TaskStatus)>) override {}
+    void ActivateAsync(std::function<void(TaskStatus, bool)>) override {}
+    ConfigValue GetValue(const std::string&) const override { return {}; }
+    ConfigInfo Info() const override { return {}; }
+};
+class NoNetworkSettings final : public NetworkSettingsService {
+public:
+    bool OpenWifiSettings() override { return false; }
+};
 
 template <class S>
 std::unique_ptr<S> MakeNull();
+template <>
+std::unique_ptr<PrimaryAdsService> MakeNull() { return std::make_unique<NoPrimaryAds>(); }
+template <>
+std::unique_ptr<SecondAdNetworkService> MakeNull() { return std::make_unique<NoSecondAds>(); }
+template <>
+std::unique_ptr<ConsentService> MakeNull() { return std::make_unique<NoConsent>(); }
+template <>
+std::unique_ptr<RemoteConfigService> MakeNull() { return std::make_unique<NoRemoteConfig>(); }
+template <>
+std::unique_ptr<NetworkSettingsService> MakeNull() { return std::make_unique<NoNetworkSettings>(); }
 template <>
 std::unique_ptr<VibrationService> MakeNull() { return std::make_unique<NoVibration>(); }
 template <>
@@ -131,6 +185,11 @@ NW_PLATFORM_SERVICE(ApplicationPauseService)
 NW_PLATFORM_SERVICE(DisplayService)
 NW_PLATFORM_SERVICE(ReviewService)
 NW_PLATFORM_SERVICE(AnalyticsService)
+NW_PLATFORM_SERVICE(PrimaryAdsService)
+NW_PLATFORM_SERVICE(SecondAdNetworkService)
+NW_PLATFORM_SERVICE(ConsentService)
+NW_PLATFORM_SERVICE(RemoteConfigService)
+NW_PLATFORM_SERVICE(NetworkSettingsService)
 
 #undef NW_PLATFORM_SERVICE
 

@@ -10,10 +10,14 @@
 
 #include "src/core/platform/AddressOpener.h"
 #include "src/core/platform/Analytics.h"
+#include "src/core/platform/Ads.h"
 #include "src/core/platform/ApplicationPause.h"
+#include "src/core/platform/Consent.h"
 #include "src/core/platform/Display.h"
+#include "src/core/platform/NetworkSettings.h"
 #include "src/core/platform/Reachability.h"
 #include "src/core/platform/Review.h"
+#include "src/core/platform/RemoteConfig.h"
 #include "src/core/platform/Vibration.h"
 
 namespace nw::Platform {
@@ -22,7 +26,8 @@ template <class S>
 using Factory = std::function<std::unique_ptr<S>()>;
 
 // The service in use: the override, else the platform's own (made on first use), else one
-// that does nothing (no vibration, no network, opens nothing) when no platform registered.
+// that does nothing (no vibration, no network, opens nothing, no ad fills, no remote values)
+// when no platform registered.
 template <class S>
 S& Get();
 // Not owned; must outlive its use. nullptr goes back to the platform's own.
@@ -40,5 +45,10 @@ inline ApplicationPauseService& ApplicationPause() { return Get<ApplicationPause
 inline DisplayService& Display() { return Get<DisplayService>(); }
 inline ReviewService& Review() { return Get<ReviewService>(); }
 inline AnalyticsService& Analytics() { return Get<AnalyticsService>(); }
+inline PrimaryAdsService& PrimaryAds() { return Get<PrimaryAdsService>(); }
+inline SecondAdNetworkService& SecondAds() { return Get<SecondAdNetworkService>(); }
+inline ConsentService& Consent() { return Get<ConsentService>(); }
+inline RemoteConfigService& RemoteConfig() { return Get<RemoteConfigService>(); }
+inline NetworkSettingsService& NetworkSettings() { return Get<NetworkSettingsService>(); }
 
 }  // namespace nw::Platform

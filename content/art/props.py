@@ -16,7 +16,7 @@ import common as C  # noqa: E402
 
 
 def mats():
-    metal = C.surface_set("metal", 951, size=128, grime=0.6, stains=0.5, bump=0.4, rough=(0.35, 0.7))
+    metal = C.surface_set("metal", 951, size=128, grime=0.4, stains=0.5, bump=0.4, rough=(0.35, 0.7))
     cloth = C.surface_set("cloth", 952, size=128, grime=0.7, blood=0.5, bump=0.8)
     wood = C.surface_set("wood", 953, size=128, grime=0.5, stains=0.4, bump=0.5)
     return {

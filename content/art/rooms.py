@@ -20,8 +20,8 @@ T = 0.2
 
 
 def surfaces():
-    wall = C.surface_set("wall", 901, size=256, grime=0.7, stains=0.9, blood=0.25, bump=0.5, rough=(0.7, 0.95))
-    tile = C.surface_set("tile", 902, size=256, grime=0.6, stains=0.5, blood=0.2, tiles=4, bump=1.0, rough=(0.3, 0.7))
+    wall = C.surface_set("wall", 901, size=256, grime=0.6, stains=1.0, blood=0.05, bump=0.5, rough=(0.7, 0.95))
+    tile = C.surface_set("tile", 902, size=256, grime=0.6, stains=0.5, blood=0.1, tiles=4, bump=1.0, rough=(0.3, 0.7))
     return {
         "paint": C.material("wall_paint", (0.62, 0.66, 0.6), wall),
         "lower": C.material("wall_lower", (0.36, 0.44, 0.42), wall),

@@ -350,6 +350,31 @@ TEST(Model, BadFilesGiveThePlaceholderAndSayWhatWasWrong) {
     }
 }
 
+// Cut short anywhere or with bytes overwritten, a file still loads as something drawable (run
+// under the sanitizers this also catches reads past the data).
+TEST(Model, ShortenedOrScrambledFilesNeverBreakTheReader) {
+    const std::vector<uint8_t> good = Write(Figure());
+    for (size_t cut = 0; cut < good.size(); cut += std::max<size_t>(1, good.size() / 97)) {
+        std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+        auto m = Model::LoadFromMemory(bytes, "cut.glb");
+        ASSERT_TRUE(m);
+        EXPECT_TRUE(m->placeholder) << "cut at " << cut;
+        EXPECT_GT(m->TriangleCount(), 0u);
+    }
+    uint32_t state = 12345;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int k = 0; k < 4; ++k) {
+            state = state * 1664525u + 1013904223u;
+            bytes[20 + state % (bytes.size() - 20)] = static_cast<uint8_t>(state >> 24);
+        }
+        auto m = Model::LoadFromMemory(bytes, "scrambled.glb");
+        ASSERT_TRUE(m);
+        EXPECT_TRUE(m->ok() || m->ErrorText().find("scrambled.glb") != std::string::npos) << m->ErrorText();
+        if (m->placeholder) EXPECT_EQ(m->TriangleCount(), 12u);
+    }
+}
+
 TEST(Model, APictureThatIsNotAnImageCostsOnlyThatTexture) {
     tinygltf::Model g = Figure();
     const auto& view = g.bufferViews[static_cast<size_t>(g.images[0].bufferView)];

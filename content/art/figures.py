@@ -279,6 +279,21 @@ def scare_figure():
     }
 
 
+def scare_screamer():
+    """The scream scare: a tall, starved figure with a gaping mouth and long arms."""
+    return {
+        "colors": {"skin": (0.66, 0.68, 0.62), "dark": (0.0, 0.0, 0.0), "rags": (0.3, 0.28, 0.26)},
+        "textures_for": shared_textures("scare_screamer", 515, 0.9),
+        "textured": ("skin", "rags"),
+        "regions": [("rags", lambda p, n: 0.7 < p.y < 1.45 + noise_edge(p, 4.0, 0.08) and abs(p.x) < 0.21),
+                    ("skin", lambda p, n: True)],
+        "extras": [lambda name, m, r: eyes(name, socket_mat=m["dark"], skin_mat=m["skin"], size=0.024, mouth=False),
+                   lambda name, m, r: [C.sphere(name + "_mouth", 0.04, head_point(0, 1.595, 0.095), scale=(0.9, 0.5, 1.9),
+                                                segments=10, rings=6, mat=m["dark"])]],
+        "build": 0.8, "gaunt": 0.65, "lean": 0.1, "bumps": 0.022, "seed": 7,
+    }
+
+
 def droid():
     return {
         "colors": {"plate": (0.45, 0.48, 0.52), "joint": (0.12, 0.12, 0.13), "eye": (1.0, 0.2, 0.1)},
@@ -301,7 +316,7 @@ def droid_parts(name, m):
 
 
 VARIANTS = {"zombie_gown": zombie_gown, "zombie_street": zombie_street, "zombie_nurse": zombie_nurse,
-            "doctor": doctor, "scare_figure": scare_figure, "droid": droid}
+            "doctor": doctor, "scare_figure": scare_figure, "scare_screamer": scare_screamer, "droid": droid}
 
 if __name__ == "__main__":
     out, only = C.args()

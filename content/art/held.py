@@ -50,7 +50,7 @@ def arms(out):
         parts.append(C.skin_body("arm" + s, {n: pts[n] for n in names}, [e for e in edges if e[0] in names],
                                  {n: radii[n] for n in names}, s + "sh", bumps=0.004, noise=0.03, keep=0.7))
     mesh = C.join(parts, "arms")
-    surf = C.surface_set("arms", 808, size=256, grime=0.5, blood=0.15, bump=0.8)
+    surf = C.surface_set("arms", 808, size=256, grime=0.5, blood=0.15, bump=0.35, detail_size=128)
     skin = C.material("arms_skin", (0.7, 0.55, 0.45), surf)
     sleeve = C.material("arms_sleeve", (0.22, 0.25, 0.2), surf)
     mesh.data.materials.append(skin)
@@ -58,8 +58,11 @@ def arms(out):
     wrists = [P(side + "Hand", (0, 0, -0.03)) for side in ("Left", "Right")]
     hand_dir = [rest[side + "Hand"]["rot"] @ Vector((0, 0, 1)) for side in ("Left", "Right")]
 
-    C.assign_regions(mesh, [(1, lambda p, n: all((p - w).dot(d) < 0 for w, d in zip(wrists, hand_dir))),
-                            (0, lambda p, n: True)])
+    def in_sleeve(p):
+        side = 0 if p.x < 0 else 1  # the left arm lies at -x
+        return (p - wrists[side]).dot(hand_dir[side]) < 0
+
+    C.assign_regions(mesh, [(1, lambda p, n: in_sleeve(p)), (0, lambda p, n: True)])
     C.unwrap(mesh)
     C.skin_to(mesh, arm)
     print("arms triangles", C.triangles(mesh))

@@ -23,6 +23,38 @@ void Only(const Json& j, std::initializer_list<const char*> keys, LoadContext& c
     }
 }
 
+// {"parameter": name, and exactly one of "bool", "float", "int" or "trigger": true}
+void LoadParameter(const Json& cj, CutsceneClip& clip, LoadContext& ctx, const std::string& cp) {
+    if (!cj.contains("parameter") || !cj["parameter"].is_string() || cj["parameter"].get<std::string>().empty())
+        ctx.Fail(cp + ".parameter", "expected an animator parameter name");
+    clip.parameter = cj["parameter"].get<std::string>();
+    int values = 0;
+    if (cj.contains("bool")) {
+        if (!cj["bool"].is_boolean()) detail::Expected(ctx, cp + ".bool", "true or false", cj["bool"]);
+        clip.parameterKind = CutsceneParameterKind::Bool;
+        clip.value = cj["bool"].get<bool>() ? 1 : 0;
+        ++values;
+    }
+    if (cj.contains("float")) {
+        if (!cj["float"].is_number() || !std::isfinite(cj["float"].get<double>())) detail::Expected(ctx, cp + ".float", "a number", cj["float"]);
+        clip.parameterKind = CutsceneParameterKind::Float;
+        clip.value = cj["float"].get<double>();
+        ++values;
+    }
+    if (cj.contains("int")) {
+        if (!cj["int"].is_number_integer()) detail::Expected(ctx, cp + ".int", "a whole number", cj["int"]);
+        clip.parameterKind = CutsceneParameterKind::Int;
+        clip.value = static_cast<double>(cj["int"].get<int64_t>());
+        ++values;
+    }
+    if (cj.contains("trigger")) {
+        if (cj["trigger"] != Json(true)) detail::Expected(ctx, cp + ".trigger", "true", cj["trigger"]);
+        clip.parameterKind = CutsceneParameterKind::Trigger;
+        ++values;
+    }
+    if (values != 1) ctx.Fail(cp, "a parameter clip sets exactly one of bool, float, int or trigger");
+}
+
 [[maybe_unused]] const bool kLoader = RegisterAssetLoader<CutsceneAsset>(
     "CutsceneAsset", [](const std::string& path, std::string& error) -> std::shared_ptr<CutsceneAsset> {
         return LoadJsonAsset(path, error, [&](const Json& j) { return CutsceneAsset::FromJson(j, path); });
@@ -35,8 +67,10 @@ std::shared_ptr<CutsceneAsset> CutsceneAsset::FromJson(const Json& j, const std:
     if (!j.is_object()) detail::Expected(ctx, "", "a cutscene {duration, tracks}", j);
     Only(j, {"duration", "tracks"}, ctx, "");
     auto a = std::make_shared<CutsceneAsset>();
+    a->file = file;
     if (!j.contains("duration")) ctx.Fail("duration", "a cutscene needs a duration");
     a->duration = Number(j["duration"], ctx, "duration");
+    if (a->duration <= 0) ctx.Fail("duration", "a cutscene lasts longer than 0 s");
     if (!j.contains("tracks")) return a;
     if (!j["tracks"].is_array()) detail::Expected(ctx, "tracks", "a list of tracks", j["tracks"]);
     for (size_t i = 0; i < j["tracks"].size(); ++i) {
@@ -51,9 +85,10 @@ std::shared_ptr<CutsceneAsset> CutsceneAsset::FromJson(const Json& j, const std:
         if (kind == "transform") track.kind = CutsceneTrackKind::Transform;
         else if (kind == "activation") track.kind = CutsceneTrackKind::Activation;
         else if (kind == "animation") track.kind = CutsceneTrackKind::Animation;
+        else if (kind == "parameter") track.kind = CutsceneTrackKind::Parameter;
         else if (kind == "audio") track.kind = CutsceneTrackKind::Audio;
         else if (kind == "signal") track.kind = CutsceneTrackKind::Signal;
-        else ctx.Fail(tp + ".kind", "unknown track kind \"" + kind + "\" (transform, activation, animation, audio, signal)");
+        else ctx.Fail(tp + ".kind", "unknown track kind \"" + kind + "\" (transform, activation, animation, parameter, audio, signal)");
         if (t.contains("space")) {
             const std::string space = t["space"].is_string() ? t["space"].get<std::string>() : "";
             if (space != "local" && space != "world") ctx.Fail(tp + ".space", "expected \"local\" or \"world\"");
@@ -88,7 +123,7 @@ std::shared_ptr<CutsceneAsset> CutsceneAsset::FromJson(const Json& j, const std:
                 const Json& cj = t["clips"][c];
                 const std::string cp = tp + ".clips[" + std::to_string(c) + "]";
                 if (!cj.is_object()) detail::Expected(ctx, cp, "a clip {start, end}", cj);
-                Only(cj, {"start", "end", "state", "clip", "volume"}, ctx, cp);
+                Only(cj, {"start", "end", "state", "clip", "volume", "parameter", "bool", "float", "int", "trigger"}, ctx, cp);
                 CutsceneClip clip;
                 clip.start = Number(cj.value("start", Json(0)), ctx, cp + ".start");
                 clip.end = cj.contains("end") ? Number(cj["end"], ctx, cp + ".end") : clip.start;
@@ -98,6 +133,7 @@ std::shared_ptr<CutsceneAsset> CutsceneAsset::FromJson(const Json& j, const std:
                     if (!cj.contains("state") || !cj["state"].is_string()) ctx.Fail(cp + ".state", "expected an animator state name");
                     clip.state = cj["state"].get<std::string>();
                 }
+                if (track.kind == CutsceneTrackKind::Parameter) LoadParameter(cj, clip, ctx, cp);
                 if (track.kind == CutsceneTrackKind::Audio) {
                     if (!cj.contains("clip") || !cj["clip"].is_string()) ctx.Fail(cp + ".clip", "expected a sound asset path");
                     clip.clip = cj["clip"].get<std::string>();

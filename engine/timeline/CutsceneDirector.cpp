@@ -1,5 +1,6 @@
 #include "engine/timeline/CutsceneDirector.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/base/Log.h"
 #include "engine/reflect/Register.h"
 #include "engine/scene/GameObject.h"
@@ -95,8 +96,15 @@ void CutsceneDirector::Play() {
         // Starting again from the beginning after a stop; resuming from a pause keeps the time.
         if (time_ >= duration()) time_ = 0;
         playing_ = true;
+        ReportUnbound();
         Apply(-1, time_, true);
     }
+}
+
+void CutsceneDirector::ReportUnbound() {
+    for (const CutsceneTrack& track : playableAsset->tracks)
+        if (!GetBinding(track.name))
+            Log::Error(playableAsset->file + ": track \"" + track.name + "\" is bound to no object; it is skipped", this);
 }
 
 void CutsceneDirector::Stop() {
@@ -154,6 +162,18 @@ void CutsceneDirector::FireInstant(const CutsceneTrack& track, GameObject* go, d
         if (track.kind == CutsceneTrackKind::Animation) {
             if (!CallByName(go, "Animator", "Play", c.state))
                 Log::Warning("Cutscene track " + track.name + ": " + go->name() + " has no Animator to play " + c.state, this);
+        } else if (track.kind == CutsceneTrackKind::Parameter) {
+            Animator* animator = go->GetComponent<Animator>();
+            if (!animator) {
+                Log::Warning("Cutscene track " + track.name + ": " + go->name() + " has no Animator to set " + c.parameter, this);
+                continue;
+            }
+            switch (c.parameterKind) {
+                case CutsceneParameterKind::Bool: animator->SetBool(c.parameter, c.value != 0); break;
+                case CutsceneParameterKind::Float: animator->SetFloat(c.parameter, static_cast<float>(c.value)); break;
+                case CutsceneParameterKind::Int: animator->SetInteger(c.parameter, static_cast<int>(c.value)); break;
+                case CutsceneParameterKind::Trigger: animator->SetTrigger(c.parameter); break;
+            }
         } else if (track.kind == CutsceneTrackKind::Audio) {
             const TypeInfo* t = TypeRegistry::Get().Find("AudioSource");
             Component* src = t ? go->GetComponent(*t) : nullptr;
@@ -212,6 +232,7 @@ void CutsceneDirector::Apply(double from, double to, bool fireSignals) {
                 break;
             }
             case CutsceneTrackKind::Animation:
+            case CutsceneTrackKind::Parameter:
             case CutsceneTrackKind::Audio:
                 if (fireSignals) FireInstant(track, go, from, to);
                 break;

@@ -1,9 +1,10 @@
 #pragma once
 // Plays a cutscene asset: binds its tracks by name to scene objects, advances its time (game
 // time, or real time when `timeUpdateMode` says so), applies transform and activation tracks,
-// starts animator states and sounds when their clips begin, and calls signal markers as the
-// playhead passes them. At the end it stops (wrap None), holds the last frame (Hold) or starts
-// over (Loop).
+// starts animator states, sets animator parameters and starts sounds when their clips begin, and
+// calls signal markers as the playhead passes them. A track bound to no object is skipped (one
+// logged error per start); the rest of the cutscene plays on. At the end it stops (wrap None),
+// holds the last frame (Hold) or starts over (Loop).
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ public:
 
 private:
     void Apply(double from, double to, bool fireSignals);
+    void ReportUnbound();
     void FireInstant(const CutsceneTrack& track, GameObject* go, double from, double to);
     double time_ = 0;
     bool playing_ = false;

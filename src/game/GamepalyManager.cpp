@@ -17,6 +17,7 @@
 #include "src/player/PlayerHealth.h"
 #include "src/player/PlayerRaycast.h"
 #include "src/player/WeaponManager.h"
+#include "src/world/CutSceneManager.h"
 
 namespace nw {
 
@@ -394,6 +395,7 @@ NW_REGISTER_COMPONENT(GamepalyManager, Component) {
     t.Field("leveldata", &GamepalyManager::leveldata);
     t.Field("cameraZombie", &GamepalyManager::cameraZombie);
     t.Field("aiPlayerManager", &GamepalyManager::aiPlayerManager);
+    t.Field("cutsceneManager", &GamepalyManager::cutsceneManager);
     t.Field("lvlPrefKey", &GamepalyManager::lvlPrefKey);
     t.Field("levelIndex", &GamepalyManager::levelIndex);
     t.Method("Event_StartLevel", &GamepalyManager::Event_StartLevel);

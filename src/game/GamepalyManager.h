@@ -22,6 +22,8 @@
 
 namespace nw {
 
+class CutSceneManager;
+
 class GamepalyManager : public Component {
 public:
     // ---- authored
@@ -56,6 +58,7 @@ public:
     std::vector<Ref<Levelinfo>> leveldata;  // the position in the list is the level index
     Ref<GameObject> cameraZombie;
     Ref<AIPlayerManager> aiPlayerManager;  // the zombie group
+    Ref<CutSceneManager> cutsceneManager;  // the cutscene player
 
     // ---- run state
     std::string lvlPrefKey{PrefKeys::Level_Complete.key};

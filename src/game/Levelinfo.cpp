@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/reflect/Register.h"
 #include "src/game/GameManager.h"
+#include "src/world/LoopMachineEffect.h"
 
 namespace nw {
 
@@ -45,6 +46,11 @@ bool Levelinfo::MissionDone() const {
 void Levelinfo::WinCheck_Generic() {
     if (!MissionDone()) return;
     if (GamepalyManager* gp = GamePlay(this, "report the win")) gp->LevelComplete();
+}
+
+void Levelinfo::LoopMachineCheck() {
+    const LoopMachineEffect* machine = FindObjectOfType<LoopMachineEffect>();
+    if (machine && machine->isMachineStop) WinCheck_Generic();
 }
 
 void Levelinfo::EndLevel_Game() {
@@ -91,6 +97,7 @@ NW_REGISTER_COMPONENT(Levelinfo, Component) {
     t.Field("pickItems", &Levelinfo::pickItems);
     t.Field("aiPlayers", &Levelinfo::aiPlayers);
     t.Method("WinCheck_Generic", &Levelinfo::WinCheck_Generic);
+    t.Method("LoopMachineCheck", &Levelinfo::LoopMachineCheck);
     t.Method("Pick_DrGuidePaper", &Levelinfo::Pick_DrGuidePaper);
     t.Method("Pick_GirlAdress", &Levelinfo::Pick_GirlAdress);
     t.Method("EndLevel_Game", &Levelinfo::EndLevel_Game);

@@ -35,6 +35,8 @@ public:
     void OnEnable() override;
 
     void WinCheck_Generic();
+    // The password-machine level: the mission check once the active loop machine is stopped.
+    void LoopMachineCheck();
     void Pick_DrGuidePaper();
     void Pick_GirlAdress();
     void EndLevel_Game();

@@ -1,6 +1,8 @@
 // Cutscene playback: tracks bound by name, wrap modes, signals once per pass, evaluate.
 #include <gtest/gtest.h>
 
+#include "engine/anim/Animator.h"
+#include "engine/base/Log.h"
 #include "engine/reflect/Register.h"
 #include "engine/scene/GameObject.h"
 #include "engine/time/Engine.h"
@@ -96,6 +98,38 @@ TEST(CutsceneDirector, EvaluateAppliesWithoutSignalsAndGameTimeHolds) {
     EXPECT_NEAR(r.director->time(), 1.0, 1e-6);
 }
 
+TEST(CutsceneDirector, ParameterClipsSetTheAnimatorAndAnUnboundTrackIsSkippedWithOneError) {
+    Engine engine;
+    RecordingSink log;
+    Log::AddSink(&log);
+    GameObject* body = GameObject::Create("Body");
+    auto* animator = body->AddComponent<Animator>();
+    animator->SetController(AssetRef<AnimatorController>(Assets::Load<AnimatorController>("content/anim/cutscene_body.controller.json")));
+    GameObject* props = GameObject::Create("Props");
+    auto* director = GameObject::Create("Director")->AddComponent<CutsceneDirector>();
+    director->SetBinding("Body", body);
+    director->SetBinding("Props", props);
+    director->playableAsset = AssetRef<CutsceneAsset>(CutsceneAsset::FromJson(Json::parse(R"({
+      "duration": 2,
+      "tracks": [
+        {"name": "Ghost", "kind": "activation", "clips": [{"start": 0, "end": 1}]},
+        {"name": "Body", "kind": "parameter", "clips": [{"start": 0.5, "parameter": "Run", "bool": true},
+                                                       {"start": 1.5, "parameter": "Run", "bool": false}]},
+        {"name": "Props", "kind": "activation", "clips": [{"start": 0.25, "end": 2}]}
+      ]})"), "ghost.cutscene.json"));
+    director->Play();
+    engine.RunFrames(60);
+    EXPECT_TRUE(animator->GetBool("Run"));
+    EXPECT_TRUE(props->activeSelf()) << "the scene plays on past the unbound track";
+    engine.RunFrames(40);
+    EXPECT_FALSE(animator->GetBool("Run"));
+    int errors = 0;
+    for (const LogEntry& e : log.Entries())
+        if (e.level == LogLevel::Error && e.message.find("ghost.cutscene.json: track \"Ghost\" is bound to no object") != std::string::npos) ++errors;
+    EXPECT_EQ(errors, 1);
+    Log::RemoveSink(&log);
+}
+
 TEST(CutsceneAsset, BadFilesNameTheProblem) {
     const struct {
         const char* json;
@@ -107,6 +141,19 @@ TEST(CutsceneAsset, BadFilesNameTheProblem) {
          "tracks[0].markers[0].method"},
         {R"({"duration": 1, "tracks": [{"name": "a", "kind": "transform", "keys": [{"time": 2}, {"time": 1}]}]})", "keys must be in time order"},
         {R"({"duration": -1})", "duration: expected a time of 0 or more"},
+        {R"({"duration": 0})", "duration: a cutscene lasts longer than 0 s"},
+        {R"({"duration": 2, "tracks": [{"name": "a", "kind": "activation", "clips": [{"start": 1, "end": 1}]}]})",
+         "tracks[0].clips[0].end: an activation clip ends after it starts"},
+        {R"({"duration": 2, "tracks": [{"name": "a", "kind": "audio", "clips": [{"start": -0.5, "clip": "x"}]}]})",
+         "tracks[0].clips[0].start: expected a time of 0 or more"},
+        {R"({"duration": 2, "tracks": [{"name": "a", "kind": "parameter", "clips": [{"start": 1, "parameter": "Run"}]}]})",
+         "tracks[0].clips[0]: a parameter clip sets exactly one of bool, float, int or trigger"},
+        {R"({"duration": 2, "tracks": [{"name": "a", "kind": "parameter", "clips": [{"start": 1, "parameter": "Run", "bool": true, "float": 1}]}]})",
+         "exactly one of"},
+        {R"({"duration": 2, "tracks": [{"name": "a", "kind": "parameter", "clips": [{"start": 1, "bool": true}]}]})",
+         "tracks[0].clips[0].parameter: expected an animator parameter name"},
+        {R"({"duration": 2, "tracks": [{"name": "a", "kind": "parameter", "clips": [{"start": 1, "parameter": "Hit", "trigger": false}]}]})",
+         "tracks[0].clips[0].trigger"},
     };
     for (const auto& c : cases) {
         try {

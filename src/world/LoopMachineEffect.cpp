@@ -92,14 +92,15 @@ void LoopMachineEffect::OpenPasswordPanel() {
 
 void LoopMachineEffect::KeyboardBtn(int btnid) {
     Play(SoundName::EnterPassword);
-    SetTyped(typed_ + std::to_string(btnid));
+    SetTyped(typed() + std::to_string(btnid));
 }
 
 void LoopMachineEffect::CheckPassword() {
-    size_t b = 0, e = typed_.size();
-    while (b < e && IsSpace(static_cast<unsigned char>(typed_[b]))) ++b;
-    while (e > b && IsSpace(static_cast<unsigned char>(typed_[e - 1]))) --e;
-    const std::vector<std::string> entry = Characters(typed_.substr(b, e - b));
+    const std::string text = typed();
+    size_t b = 0, e = text.size();
+    while (b < e && IsSpace(static_cast<unsigned char>(text[b]))) ++b;
+    while (e > b && IsSpace(static_cast<unsigned char>(text[e - 1]))) --e;
+    const std::vector<std::string> entry = Characters(text.substr(b, e - b));
     if (entry.empty()) {
         ToastNotification::Show("Please enter a 4-digit code");
         Play(SoundName::WrongPasword);

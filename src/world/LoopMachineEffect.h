@@ -18,7 +18,7 @@ public:
     Ref<GameObject> stopMachine;         // the stopped look, shown on success
     Ref<GameObject> runningMachine;      // the running look with its effects
     Ref<GameObject> panelPasswordEnter;  // the keypad
-    Ref<Text> machienPassword;           // what has been typed
+    Ref<Text> machienPassword;           // what has been typed (the entry itself when authored)
     std::vector<int> randomNumbers{0, 0, 0, 0};  // the code, one digit per entry
     EventList EffectStopEvent;
     bool isPasswordGiven = false;
@@ -31,7 +31,8 @@ public:
     void KeyboardBtn(int btnid);
     void CheckPassword();
 
-    const std::string& typed() const { return typed_; }
+    // The entry: the keypad display's text, or a text of our own when there is no display.
+    std::string typed() const { return machienPassword ? machienPassword->text : typed_; }
     // The code as the paper writes it: the digits together, in order.
     std::string CodeText() const;
 

@@ -22,24 +22,28 @@ SPINE = [("pelvis", (0, 0.9, 0)), ("belly", (0, 1.08, 0.01)), ("chest", (0, 1.3,
 LEFT = [("shoulder", (-0.19, 1.44, -0.01)), ("elbow", (-0.23, 1.18, -0.02)), ("wrist", (-0.23, 0.93, 0.0)),
         ("hand", (-0.23, 0.82, 0.01)), ("hip", (-0.1, 0.88, 0.0)), ("knee", (-0.1, 0.48, 0.02)),
         ("ankle", (-0.1, 0.08, -0.01)), ("toe", (-0.1, 0.03, 0.15))]
+FINGERS = [("fingerA", (-0.215, 0.74, 0.035)), ("fingerB", (-0.235, 0.735, 0.0)), ("fingerC", (-0.25, 0.745, -0.025)),
+           ("thumb", (-0.205, 0.82, 0.06))]
 EDGES = [("pelvis", "belly"), ("belly", "chest"), ("chest", "neck"), ("neck", "jaw"), ("jaw", "crown")]
 for side in "LR":
     EDGES += [("chest", "shoulder" + side), ("shoulder" + side, "elbow" + side), ("elbow" + side, "wrist" + side),
               ("wrist" + side, "hand" + side), ("pelvis", "hip" + side), ("hip" + side, "knee" + side),
               ("knee" + side, "ankle" + side), ("ankle" + side, "toe" + side)]
+    EDGES += [("hand" + side, f + side) for f, _ in FINGERS[:3]] + [("wrist" + side, "thumb" + side)]
 
 # Radii (side to side, front to back) per point, before a variant's build factor.
 RADII = {"pelvis": (0.165, 0.115), "belly": (0.155, 0.11), "chest": (0.19, 0.12), "neck": (0.06, 0.06),
          "jaw": (0.085, 0.095), "crown": (0.095, 0.105), "shoulder": (0.07, 0.07), "elbow": (0.052, 0.052),
          "wrist": (0.04, 0.035), "hand": (0.05, 0.022), "hip": (0.09, 0.09), "knee": (0.062, 0.062),
-         "ankle": (0.045, 0.045), "toe": (0.045, 0.032)}
+         "ankle": (0.045, 0.045), "toe": (0.045, 0.032), "fingerA": (0.012, 0.012), "fingerB": (0.012, 0.012),
+         "fingerC": (0.011, 0.011), "thumb": (0.013, 0.013)}
 
 
 def skeleton_points(lean=0.0):
     pts = {}
     for n, p in SPINE:
         pts[n] = Vector(p)
-    for n, p in LEFT:
+    for n, p in LEFT + FINGERS:
         pts[n + "L"] = Vector(p)
         pts[n + "R"] = Vector((-p[0], p[1], p[2]))
     # a hunched figure leans its upper body forward
@@ -55,15 +59,23 @@ def body(name, build=1.0, gaunt=1.0, lean=0.0, bumps=0.012, seed=1):
         key = n if n in RADII else n[:-1]
         rx, rz = RADII[key]
         limb = key in ("elbow", "wrist", "knee", "ankle", "shoulder", "hip")
+        if key.startswith("finger") or key == "thumb":
+            limb = False
         f = build * (gaunt if limb else 1.0)
         radii[n] = (rx * f, rz * f)
-    obj = C.skin_body(name, pts, EDGES, radii, "pelvis", bumps=bumps)
+    obj = C.skin_body(name, pts, EDGES, radii, "pelvis", bumps=bumps, keep=0.5)
     skull = C.sphere(name + "_skull", 0.105, C.E2B((0, 1.675, 0.005 + lean * 0.57)), scale=(0.92, 1.0, 1.12),
                      segments=16, rings=10)
     return C.join([obj, skull], name)
 
 
 assign_regions = C.assign_regions
+
+
+def torn(p, seed, amount=0.75):
+    """True where cloth is torn away: a few ragged holes."""
+    v = math.sin(p.x * 31 + seed) * math.sin(p.y * 23 + seed * 1.3) + math.sin(p.z * 41 + p.y * 17 + seed * 2.1) * 0.6
+    return v > amount
 
 
 def noise_edge(p, seed, amp=0.04):
@@ -219,6 +231,7 @@ def zombie_street():
         "textured": ("skin", "shirt", "jeans"),
         "regions": [("shoes", lambda p, n: p.y < 0.12),
                     ("skin", lambda p, n: head(p) or hands(p) or (p.y < 1.0 and abs(p.x) > 0.17 and p.y > 0.5)),
+                    ("skin", lambda p, n: p.y > 0.95 and torn(p, 1.0)),
                     ("shirt", lambda p, n: p.y > 0.86 + noise_edge(p, 2.0) and not (abs(p.x) > 0.2 and p.y < 1.25 + noise_edge(p, 5.0, 0.06))),
                     ("skin", lambda p, n: abs(p.x) > 0.2 and p.y > 0.7),
                     ("jeans", lambda p, n: True)],
@@ -250,7 +263,7 @@ def doctor():
         "colors": {"skin": (0.72, 0.58, 0.48), "coat": (0.86, 0.87, 0.86), "mask": (0.55, 0.72, 0.78),
                    "gloves": (0.35, 0.45, 0.75), "trousers": (0.16, 0.17, 0.2), "shoes": (0.06, 0.05, 0.05),
                    "hair": (0.2, 0.18, 0.16), "dark": (0.03, 0.03, 0.03)},
-        "textures_for": shared_textures("doctor", 404, 0.15),
+        "textures_for": shared_textures("doctor", 404, 0.06),
         "textured": ("skin", "coat"),
         "regions": [("shoes", lambda p, n: p.y < 0.12),
                     ("gloves", lambda p, n: hands(p)),

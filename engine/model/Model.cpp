@@ -625,6 +625,19 @@ int Model::FindNode(std::string_view name) const {
     return -1;
 }
 
+std::string Model::NodePath(int node) const {
+    std::string path;
+    for (int n = node; n >= 0 && static_cast<size_t>(n) < nodes.size(); n = nodes[static_cast<size_t>(n)].parent)
+        path = nodes[static_cast<size_t>(n)].name + (path.empty() ? "" : "/") + path;
+    return path;
+}
+
+int Model::FindNodePath(std::string_view path) const {
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (NodePath(static_cast<int>(i)) == path) return static_cast<int>(i);
+    return -1;
+}
+
 int Model::FindAnimation(std::string_view name) const {
     for (size_t i = 0; i < animations.size(); ++i)
         if (animations[i].name == name) return static_cast<int>(i);

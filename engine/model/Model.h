@@ -141,6 +141,10 @@ public:
 
     bool ok() const { return errors.empty(); }
     int FindNode(std::string_view name) const;
+    // "Cabinet/Drawer0": names from the top-level node down; FindNodePath is its inverse
+    // (-1 when no node has that path). Scenes name a model's moving parts this way.
+    std::string NodePath(int node) const;
+    int FindNodePath(std::string_view path) const;
     int FindAnimation(std::string_view name) const;
     size_t TriangleCount() const;
     // Node placement relative to the model's root (parents' matrices applied).

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -123,6 +124,40 @@ TEST(CommittedModels, EveryModelLoadsBindsAndStaysInsideTheBudget) {
     }
     for (const auto& [file, entry] : listed.items())
         EXPECT_TRUE(onDisk.count(file)) << file << " is in the budget but not in content/models";
+}
+
+// Props keep their moving parts as nodes at their pivots, in engine space (front at +z).
+TEST(CommittedModels, MovingPartsAreNodesAtTheirPivots) {
+    auto cabinet = nw::Model::Load("content/models/cabinet.glb");
+    ASSERT_TRUE(cabinet->ok()) << cabinet->ErrorText();
+    for (const char* drawer : {"Cabinet/Drawer0", "Cabinet/Drawer1", "Cabinet/Drawer2"})
+        EXPECT_GE(cabinet->FindNodePath(drawer), 0) << drawer;
+    const int d0 = cabinet->FindNodePath("Cabinet/Drawer0");
+    ASSERT_GE(d0, 0);
+    EXPECT_NEAR(cabinet->nodes[static_cast<size_t>(d0)].position.y, 0.25f, 1e-4f);
+    // the drawer's front (its handle) faces +z
+    const auto& front = cabinet->meshes[static_cast<size_t>(cabinet->nodes[static_cast<size_t>(d0)].mesh)].primitives;
+    float maxZ = -1;
+    for (const auto& p : front) maxZ = std::max(maxZ, p.boundsMax.z);
+    EXPECT_GT(maxZ, 0.3f);
+
+    auto locker = nw::Model::Load("content/models/locker.glb");
+    const int door = locker->FindNodePath("Locker/Door");
+    ASSERT_GE(door, 0);
+    EXPECT_NEAR(locker->nodes[static_cast<size_t>(door)].position.x, -0.24f, 1e-4f);  // the hinge, at the left
+    EXPECT_NEAR(locker->nodes[static_cast<size_t>(door)].position.z, 0.25f, 1e-4f);
+    EXPECT_EQ(locker->NodePath(door), "Locker/Door");
+
+    auto gun = nw::Model::Load("content/models/handgun.glb");
+    EXPECT_GE(gun->FindNodePath("HandGun/Slide"), 0);
+    EXPECT_GE(gun->FindNodePath("HandGun/Magazine"), 0);
+    auto door3 = nw::Model::Load("content/models/door.glb");
+    EXPECT_GE(door3->FindNodePath("Door/Leaf/Handle"), 0);
+    auto car = nw::Model::Load("content/models/car.glb");
+    for (const char* part : {"Car/WheelFL", "Car/WheelRR", "Car/SteeringWheel", "Car/HeadlightL", "Car/Interior"})
+        EXPECT_GE(car->FindNodePath(part), 0) << part;
+    auto machine = nw::Model::Load("content/models/loop_machine_on.glb");
+    EXPECT_GE(machine->FindNodePath("LoopMachine/Keypad"), 0);
 }
 
 // Finds every model a template names and whether the template animates a rig (its own rig

@@ -103,8 +103,11 @@ void RainSetter::SetRain(bool on) {
 void RainSetter::Update() {
     timeCounting += Time::deltaTime();
     if (isPlayerTrigger && player) {
+        // The heading comes back from the rotation with float noise: an authored 30 may read
+        // 30.00001. The range's edges count as inside, so allow a thousandth of a degree.
         const float heading = SignedHeading(player->transform()->eulerAngles().y);
-        SetRain(!(minRange <= heading && heading <= maxRange));
+        constexpr float kEdge = 0.001f;
+        SetRain(!(minRange - kEdge <= heading && heading <= maxRange + kEdge));
     }
     if (timeCounting >= lightstrikeTime) {
         if (lightSound) lightSound->SetActive(true);

@@ -280,10 +280,10 @@ def box(name, size, center=(0, 0, 0), bevel=0.0, segments=2, mat=None):
     return obj
 
 
-def cylinder(name, radius, depth, center=(0, 0, 0), axis="Z", verts=16, bevel=0.0, mat=None, radius2=None):
+def cylinder(name, radius, depth, center=(0, 0, 0), axis="Z", verts=16, bevel=0.0, mat=None, radius2=None, caps=True):
     me = bpy.data.meshes.new(name)
     bm = bmesh.new()
-    bmesh.ops.create_cone(bm, cap_ends=True, cap_tris=False, segments=verts, radius1=radius,
+    bmesh.ops.create_cone(bm, cap_ends=caps, cap_tris=False, segments=verts, radius1=radius,
                           radius2=radius if radius2 is None else radius2, depth=depth)
     rot = {"X": Matrix.Rotation(math.pi / 2, 4, "Y"), "Y": Matrix.Rotation(math.pi / 2, 4, "X"), "Z": Matrix()}[axis]
     bmesh.ops.transform(bm, matrix=Matrix.Translation(Vector(center)) @ rot, verts=bm.verts)
@@ -296,8 +296,10 @@ def cylinder(name, radius, depth, center=(0, 0, 0), axis="Z", verts=16, bevel=0.
         m.segments = 1
         m.limit_method = "ANGLE"
         apply_modifiers(obj)
+    # round sides, flat caps: smoothing across the rim would shade the sides dark
+    direction = {"X": Vector((1, 0, 0)), "Y": Vector((0, 1, 0)), "Z": Vector((0, 0, 1))}[axis]
     for p in obj.data.polygons:
-        p.use_smooth = True
+        p.use_smooth = abs(p.normal.dot(direction)) < 0.5
     if mat:
         obj.data.materials.append(mat)
     return obj

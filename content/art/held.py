@@ -134,13 +134,15 @@ def handgun(out):
     slide_m = C.material("gun_slide", (0.16, 0.16, 0.17), surf, metallic=0.85)
     grip_m = C.material("gun_grip", (0.07, 0.07, 0.07), surf, roughness=0.9)
     frame = C.join([C.box("frame", (0.028, 0.15, 0.026), C.E2B((0, 0.0, 0.04)), bevel=0.003, mat=black),
-                    C.box("guard", (0.02, 0.05, 0.006), C.E2B((0, -0.03, 0.05)), bevel=0.002, mat=black),
+                    C.box("guard", (0.016, 0.05, 0.006), C.E2B((0, -0.035, 0.045)), bevel=0.002, mat=black),
+                    C.box("guard_front", (0.016, 0.006, 0.028), C.E2B((0, -0.022, 0.07)), bevel=0.002, mat=black),
+                    C.box("trigger", (0.006, 0.006, 0.018), C.E2B((0, -0.02, 0.045)), mat=slide_m),
                     C.box("grip", (0.028, 0.04, 0.1), C.E2B((0, -0.05, -0.03)), bevel=0.005, mat=grip_m)], "Frame")
     # the grip leans back
     for v in frame.data.vertices:
         e = Vector((-v.co.x, v.co.z, -v.co.y))
         if e.y < -0.01:
-            v.co.y += (e.y + 0.01) * math.tan(math.radians(15))
+            v.co.y -= (e.y + 0.01) * math.tan(math.radians(15))  # lower is further back (+y in Blender)
     slide = C.join([C.box("slide", (0.032, 0.16, 0.026), C.E2B((0, 0, 0.03)), bevel=0.003, mat=slide_m),
                     C.box("sight", (0.006, 0.01, 0.008), C.E2B((0, 0.016, 0.1)), mat=black)], "Slide")
     for i in range(6):
@@ -163,16 +165,21 @@ def handgun(out):
 
 
 def fists(out):
+    """Bandage wraps around the right hand's knuckles and palm (the fists item has no weapon)."""
     C.reset()
     surf = C.surface_set("fists", 815, size=128, grime=0.7, blood=0.6, bump=0.6)
     cloth = C.material("fists_wrap", (0.75, 0.7, 0.6), surf)
     parts = []
-    for i in range(3):
-        parts.append(C.cylinder("wrap", 0.046 - i * 0.002, 0.018, C.E2B((0, -0.01, 0.03 + i * 0.02)), axis="Y", verts=14,
-                                mat=cloth))
+    for i in range(4):
+        band = C.cylinder("wrap", 0.05, 0.016, C.E2B((0, -0.01, 0.0 + i * 0.018)), axis="Y", verts=16, mat=cloth,
+                          caps=False)
+        sol = band.modifiers.new("thick", "SOLIDIFY")
+        sol.thickness = 0.004
+        C.apply_modifiers(band)
+        parts.append(band)
     obj = C.join(parts, "Fists")
-    for v in obj.data.vertices:  # flattened to the hand's section
-        v.co.z *= 0.5
+    for v in obj.data.vertices:  # flattened to the hand's section, a little skewed like a real wrap
+        v.co.z = v.co.z * 0.5 + v.co.x * 0.1
     C.box_unwrap(obj, 8)
     C.export(os.path.join(out, "fists.glb"))
 

@@ -401,6 +401,18 @@ TEST(Model, FilesOnDiskAndThroughTheAssetCache) {
     EXPECT_TRUE(m->ok()) << m->ErrorText();
     EXPECT_EQ(m->TriangleCount(), 2u);
 
+    // A .gltf with its buffer in a .bin beside it.
+    {
+        tinygltf::Model g = Figure();
+        g.buffers[0].uri = "figure.bin";
+        tinygltf::TinyGLTF writer;
+        ASSERT_TRUE(writer.WriteGltfSceneToFile(&g, (dir / "figure.gltf").string(), false, false, true, false));
+        ASSERT_TRUE(std::filesystem::exists(dir / "figure.bin"));
+        auto text = Model::Load((dir / "figure.gltf").string());
+        EXPECT_TRUE(text->ok()) << text->ErrorText();
+        EXPECT_EQ(text->TriangleCount(), 2u);
+    }
+
     // A limit smaller than the file refuses it.
     nw::ModelLimits small;
     small.maxFileBytes = 100;

@@ -95,6 +95,7 @@ NW_REGISTER_COMPONENT(Camera, Component) {
     t.Field("backgroundColor", &Camera::backgroundColor);
     t.Field("clearFlags", &Camera::clearFlags);
     t.Field("depth", &Camera::depth);
+    t.Field("firstPersonLayers", &Camera::firstPersonLayers);
 }
 
 }  // namespace nw

@@ -2,6 +2,7 @@
 // A point of view. The screen shows one camera at a time: the enabled camera on an active
 // object with the highest depth (the one enabled last among equals). Cutscenes switch views by
 // enabling and disabling cameras.
+#include <cstdint>
 #include <vector>
 
 #include "engine/base/Math.h"
@@ -25,6 +26,11 @@ public:
     Color backgroundColor = Color::black();
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
     float depth = 0.0f;
+    // Layers (a bit per layer) holding the viewer's own hands and what they carry. They are drawn
+    // in a depth range of their own in front of the world, so a wall the player presses against
+    // never cuts them; they cast no shadows on the world; and a light among them shines from
+    // no further forward than the eye, so a torch held out never ends up behind that wall.
+    uint32_t firstPersonLayers = 0;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -273,12 +273,13 @@ layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUV;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
+uniform float uDepth;  // a world-space canvas's depth (normalised device z); 0 for overlays
 out vec2 vUV;
 out vec4 vColor;
 void main() {
     vUV = aUV;
     vColor = aColor;
-    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, uDepth, 1.0);
 }
 )";
 const char* kUiFS = R"(#version 330 core
@@ -439,7 +440,16 @@ struct FrameUniforms {
 struct LightPick {
     const Light* light = nullptr;
     float score = 0;
+    Vector3 origin;  // where it shines from this frame
 };
+
+// The viewer's hands are drawn in the front sliver of the depth buffer, the world behind it.
+constexpr double kFirstPersonDepth = 0.02;
+
+bool OnLayers(const Component* c, uint32_t layers) {
+    const int layer = c->gameObject()->layer();
+    return layer >= 0 && layer < 32 && (layers >> layer & 1u) != 0;
+}
 
 struct DrawItem {
     const MeshRenderer* renderer;
@@ -454,7 +464,7 @@ struct DrawItem {
 struct Renderer::Impl {
     GLuint depthProgram = 0, uiProgram = 0;
     GLint depthModel = -1, depthViewProj = -1;
-    GLint uiScreen = -1, uiTex = -1, uiCoverage = -1;
+    GLint uiScreen = -1, uiTex = -1, uiCoverage = -1, uiDepth = -1;
     std::unordered_map<uint32_t, Program> meshPrograms;
     std::unordered_map<uint32_t, Program> particlePrograms;
     std::unordered_map<uint32_t, std::string> failedPrograms;
@@ -705,6 +715,7 @@ std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
     m.uiScreen = glGetUniformLocation(m.uiProgram, "uScreen");
     m.uiTex = glGetUniformLocation(m.uiProgram, "uTex");
     m.uiCoverage = glGetUniformLocation(m.uiProgram, "uCoverage");
+    m.uiDepth = glGetUniformLocation(m.uiProgram, "uDepth");
 
     for (int k = 1; k < 4; ++k) {
         const auto pixels = MakeProceduralTexture(static_cast<TextureKind>(k), 256);
@@ -790,22 +801,25 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear((camera && camera->clearFlags == CameraClearFlags::Depth ? 0 : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT);
 
-    if (camera && World::CurrentOrNull()) {
+    const bool drawWorld = camera && World::CurrentOrNull();
+    Matrix4x4 viewProj;
+    if (drawWorld) {
         const float aspect = static_cast<float>(width) / static_cast<float>(height);
-        const Matrix4x4 viewProj = camera->projectionMatrix(aspect) * camera->worldToCameraMatrix();
+        viewProj = camera->projectionMatrix(aspect) * camera->worldToCameraMatrix();
         const Frustum frustum = FrustumOf(viewProj);
         const Transform* camT = camera->transform();
         const Vector3 camPos = camT->position();
 
         // ---- gather what the world holds
-        std::vector<const MeshRenderer*> renderers;
+        const uint32_t firstPersonLayers = camera->firstPersonLayers;
+        std::vector<const MeshRenderer*> renderers, firstPerson;
         std::vector<const Light*> lights;
         std::vector<const ParticleEffect*> effects;
         World::Current().VisitLoadedObjects([&](GameObject* go) {
             if (!go->activeInHierarchy()) return true;
             for (Component* c : go->components()) {
                 if (!c->enabled()) continue;
-                if (auto* r = dynamic_cast<const MeshRenderer*>(c)) renderers.push_back(r);
+                if (auto* r = dynamic_cast<const MeshRenderer*>(c)) (OnLayers(r, firstPersonLayers) ? firstPerson : renderers).push_back(r);
                 else if (auto* l = dynamic_cast<const Light*>(c)) lights.push_back(l);
                 else if (auto* p = dynamic_cast<const ParticleEffect*>(c)) effects.push_back(p);
             }
@@ -832,20 +846,28 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
         // ---- choose the lights: the shadow caster first, then by how close their reach comes
         const Light* shadowLight = nullptr;
         std::vector<LightPick> spots, points, dirs;
+        const Vector3 camForward = camT->forward();
+        Vector3 shadowOrigin;
         for (const Light* l : lights) {
             if (l->intensity <= 0) continue;
-            const Vector3 p = l->transform()->position();
+            Vector3 p = l->transform()->position();
             if (l->type == LightType::Directional) {
-                dirs.push_back({l, 0});
+                dirs.push_back({l, 0, p});
                 continue;
             }
+            // A light in the viewer's hands shines from the eye's plane at the furthest: the
+            // body keeps the eye off the walls, not the hands.
+            if (OnLayers(l, firstPersonLayers)) p -= camForward * std::max(0.0f, Vector3::Dot(p - camPos, camForward));
             if (l->range <= 0 || !Visible(frustum, Bounds(p, Vector3(2, 2, 2) * l->range))) continue;
             const float score = Vector3::Distance(p, camPos) - l->range;
             if (l->type == LightType::Spot) {
-                spots.push_back({l, score});
-                if (l->shadows != LightShadows::None && (!shadowLight || l->intensity > shadowLight->intensity)) shadowLight = l;
+                spots.push_back({l, score, p});
+                if (l->shadows != LightShadows::None && (!shadowLight || l->intensity > shadowLight->intensity)) {
+                    shadowLight = l;
+                    shadowOrigin = p;
+                }
             } else {
-                points.push_back({l, score});
+                points.push_back({l, score, p});
             }
         }
         for (LightPick& s : spots)
@@ -860,7 +882,7 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
         stats_.lights = static_cast<int>(spots.size() + points.size() + dirs.size());
         for (const LightPick& s : spots) {
             const Light& l = *s.light;
-            const Vector3 p = l.transform()->position(), d = l.transform()->forward(), c = Linear(l.color) * l.intensity;
+            const Vector3 p = s.origin, d = l.transform()->forward(), c = Linear(l.color) * l.intensity;
             const float outer = std::cos(Mathf::Clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad);
             const float inner = std::cos(Mathf::Clamp(l.innerSpotAngle, 0.0f, l.spotAngle - 0.5f) * 0.5f * Mathf::Deg2Rad);
             fu.spotPos.insert(fu.spotPos.end(), {p.x, p.y, p.z, l.range});
@@ -869,7 +891,7 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
         }
         for (const LightPick& s : points) {
             const Light& l = *s.light;
-            const Vector3 p = l.transform()->position(), c = Linear(l.color) * l.intensity;
+            const Vector3 p = s.origin, c = Linear(l.color) * l.intensity;
             fu.pointPos.insert(fu.pointPos.end(), {p.x, p.y, p.z, l.range});
             fu.pointColor.insert(fu.pointColor.end(), {c.x, c.y, c.z});
         }
@@ -885,7 +907,7 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
         if (shadowLight) {
             m.EnsureShadowTarget();
             const Transform* lt = shadowLight->transform();
-            const Matrix4x4 lightView = (Matrix4x4::Translate(lt->position()) * Matrix4x4::Rotate(lt->rotation())).inverse();
+            const Matrix4x4 lightView = (Matrix4x4::Translate(shadowOrigin) * Matrix4x4::Rotate(lt->rotation())).inverse();
             const float fov = Mathf::Clamp(shadowLight->spotAngle + 4.0f, 2.0f, 170.0f);
             fu.shadowMatrix = Matrix4x4::Perspective(fov, 1.0f, 0.05f, std::max(shadowLight->range, 0.1f)) * lightView;
             fu.shadow[0] = 1.0f / static_cast<float>(m.shadowSize);
@@ -926,30 +948,36 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
         base.dirs = static_cast<int>(dirs.size());
         base.fogMode = fogMode;
         base.post = postEffects_;
-        std::vector<DrawItem> solid, clear;
-        for (const MeshRenderer* r : renderers) {
+        std::vector<DrawItem> solid, clear, handsSolid, handsClear;
+        auto collect = [&](const MeshRenderer* r, std::vector<DrawItem>& solid, std::vector<DrawItem>& clear) {
             const Bounds b = r->worldBounds();
             if (!Visible(frustum, b)) {
                 ++stats_.meshesCulled;
-                continue;
+                return;
             }
             GpuMesh* g = m.Upload(*r);
-            if (!g) continue;
+            if (!g) return;
             MeshVariant v = base;
             const int kind = static_cast<int>(r->material.texture);
             v.textured = kind > 0 && kind < 4 && r->material.textureStrength > 0;
             v.shadow = r->receiveShadows ? shadowMode : 0;
             Program* program = m.MeshProgram(v);
-            if (!program) continue;
+            if (!program) return;
             DrawItem item{r, g, r->transform()->localToWorldMatrix(), Vector3::Distance(b.center, camPos), program};
             (r->material.color.a < 0.999f ? clear : solid).push_back(item);
-        }
+        };
+        for (const MeshRenderer* r : renderers) collect(r, solid, clear);
+        for (const MeshRenderer* r : firstPerson) collect(r, handsSolid, handsClear);
         // Solid ones grouped by program, near to far within a group (the depth test then skips
         // hidden pixels); see-through ones far to near.
-        std::sort(solid.begin(), solid.end(), [](const DrawItem& a, const DrawItem& b) {
-            return a.program != b.program ? a.program->id < b.program->id : a.distance < b.distance;
-        });
-        std::sort(clear.begin(), clear.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+        auto sortItems = [](std::vector<DrawItem>& solid, std::vector<DrawItem>& clear) {
+            std::sort(solid.begin(), solid.end(), [](const DrawItem& a, const DrawItem& b) {
+                return a.program != b.program ? a.program->id < b.program->id : a.distance < b.distance;
+            });
+            std::sort(clear.begin(), clear.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+        };
+        sortItems(solid, clear);
+        sortItems(handsSolid, handsClear);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
@@ -987,15 +1015,24 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
                 stats_.triangles += it.mesh->indexCount / 3;
             }
         };
-        drawItems(solid);
-        if (!clear.empty()) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            drawItems(clear);
-            glDepthMask(GL_TRUE);
-            glDisable(GL_BLEND);
+        auto drawPass = [&](const std::vector<DrawItem>& solid, const std::vector<DrawItem>& clear) {
+            drawItems(solid);
+            if (!clear.empty()) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glDepthMask(GL_FALSE);
+                drawItems(clear);
+                glDepthMask(GL_TRUE);
+                glDisable(GL_BLEND);
+            }
+        };
+        // The hands first, in their own sliver of depth: nothing of the world can cover them.
+        if (!handsSolid.empty() || !handsClear.empty()) {
+            glDepthRange(0.0, kFirstPersonDepth);
+            drawPass(handsSolid, handsClear);
         }
+        glDepthRange(kFirstPersonDepth, 1.0);
+        drawPass(solid, clear);
 
         // ---- particles: lit on the CPU by the chosen lights (no shadows), two blend passes
         const Quaternion camRot = camT->rotation();
@@ -1122,7 +1159,25 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
             batchTexture = texture;
             batchCoverage = coverage;
         };
-        for (const UICanvasBatch& batch : ui->canvases)
+        for (const UICanvasBatch& batch : ui->canvases) {
+            if (batch.commands.empty()) continue;
+            flush();
+            // A world-space canvas sits at its pivot's depth: walls in front of it hide it.
+            float depth = 0;
+            if (batch.worldSpace) {
+                if (!drawWorld) continue;
+                const Vector3 a = batch.worldAnchor;
+                const float cz = viewProj(2, 0) * a.x + viewProj(2, 1) * a.y + viewProj(2, 2) * a.z + viewProj(2, 3);
+                const float cw = viewProj(3, 0) * a.x + viewProj(3, 1) * a.y + viewProj(3, 2) * a.z + viewProj(3, 3);
+                if (cw <= 0) continue;
+                depth = Mathf::Clamp(cz / cw, -1.0f, 1.0f);
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
+                glDepthMask(GL_FALSE);
+            } else {
+                glDisable(GL_DEPTH_TEST);
+            }
+            glUniform1f(m.uiDepth, depth);
             for (const UIDrawCommand& cmd : batch.commands) {
                 if (cmd.kind == UIDrawCommand::Kind::Quad) {
                     if (cmd.quad.color.a <= 0) continue;
@@ -1137,9 +1192,13 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
                     }
                 }
             }
-        flush();
+            flush();
+        }
         glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
     }
+    glDepthRange(0.0, 1.0);
     glBindVertexArray(0);
     if (m.frameNo % 120 == 0) m.DropDeadPictures();
     m.DropUnusedMeshes();

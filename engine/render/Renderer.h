@@ -5,7 +5,10 @@
 //     kMaxLights lights (spot cones, point lamps, directional), a dim ambient term and the
 //     distance fog of the scene's RenderSettings; see-through materials after solid ones;
 //  3. particles (rain, smoke, flashes, blood, sparks) as camera-facing sprites;
-//  4. the interface draw list on top: images (filled ones too), text, canvas-group alpha.
+//  4. the interface draw list on top: images (filled ones too), text, canvas-group alpha;
+//     world-space canvases depth-tested against the scene at their pivot's depth.
+// The camera's first-person layers (the hands) are drawn in a depth range of their own in
+// front of the world.
 // Fog glows where spot and point lights shine through it (the torch beam, lamp halos), and
 // the world gets a vignette and a little film grain.
 // There is no second description of a scene: each frame walks the loaded objects.

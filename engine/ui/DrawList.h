@@ -62,6 +62,10 @@ struct UICanvasBatch {
     int sortingOrder = 0;
     uint64_t canvasId = 0;  // instance id of the Canvas
     std::vector<UIDrawCommand> commands;
+    // A world-space canvas is drawn at the depth of its pivot (worldAnchor), so the scene in
+    // front of it hides it; overlays are drawn over everything.
+    bool worldSpace = false;
+    Vector3 worldAnchor;
 };
 
 // How graphics of world-space canvases reach the screen: the renderer sets it from the active
@@ -71,9 +75,13 @@ namespace UIProjection {
 using Fn = std::function<bool(const Vector3& world, Vector2& screen)>;
 void SetWorldToScreen(Fn fn);
 bool HasWorldToScreen();
-// Inside a world-space batch, the active projection; otherwise the point's x and y.
+// Inside a world-space batch, the active projection, shrunk about the canvas's pivot by the
+// batch's scale; otherwise the point's x and y.
 bool ProjectCorner(const Vector3& world, Vector2& out);
-void BeginWorldBatch(bool world);
+void BeginWorldBatch(bool world, Vector2 pivot = {}, float scale = 1.0f);
+// A world-space canvas never covers more than this share of the screen's width or height: a
+// health bar seen from up close stays a bar instead of a band across the view.
+constexpr float kMaxWorldCanvasShare = 0.25f;
 }  // namespace UIProjection
 
 struct UIDrawList {

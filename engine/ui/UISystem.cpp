@@ -1,6 +1,7 @@
 #include "engine/ui/UISystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "engine/base/Log.h"
@@ -201,18 +202,60 @@ namespace UIProjection {
 namespace {
 Fn gWorldToScreen;
 bool gInWorldBatch = false;
+Vector2 gPivot;
+float gScale = 1.0f;
 }  // namespace
 void SetWorldToScreen(Fn fn) { gWorldToScreen = std::move(fn); }
 bool HasWorldToScreen() { return static_cast<bool>(gWorldToScreen); }
-void BeginWorldBatch(bool world) { gInWorldBatch = world; }
+void BeginWorldBatch(bool world, Vector2 pivot, float scale) {
+    gInWorldBatch = world;
+    gPivot = pivot;
+    gScale = scale;
+}
 bool ProjectCorner(const Vector3& world, Vector2& out) {
     if (!gInWorldBatch) {
         out = {world.x, world.y};
         return true;
     }
-    return gWorldToScreen && gWorldToScreen(world, out);
+    if (!gWorldToScreen || !gWorldToScreen(world, out)) return false;
+    out = gPivot + (out - gPivot) * gScale;
+    return true;
 }
 }  // namespace UIProjection
+
+namespace {
+struct WorldPlacement {
+    bool visible = false;
+    Vector2 pivot;
+    float scale = 1.0f;
+};
+
+// Where the active projection puts a world-space canvas: its pivot on screen, and the shrink
+// that keeps its rect within kMaxWorldCanvasShare of the screen.
+WorldPlacement PlaceWorldCanvas(const Canvas& canvas, int screenWidth, int screenHeight) {
+    WorldPlacement place;
+    if (!UIProjection::HasWorldToScreen()) return place;
+    UIProjection::BeginWorldBatch(true);
+    place.visible = UIProjection::ProjectCorner(canvas.transform()->position(), place.pivot);
+    if (const auto* rt = canvas.GetComponent<RectTransform>(); rt && place.visible) {
+        Vector3 corners[4];
+        rt->GetWorldCorners(corners);
+        float halfW = 0, halfH = 0;
+        for (const Vector3& c : corners) {
+            Vector2 s;
+            if (!UIProjection::ProjectCorner(c, s)) continue;
+            halfW = std::max(halfW, std::fabs(s.x - place.pivot.x));
+            halfH = std::max(halfH, std::fabs(s.y - place.pivot.y));
+        }
+        const float maxW = UIProjection::kMaxWorldCanvasShare * static_cast<float>(std::max(screenWidth, 1));
+        const float maxH = UIProjection::kMaxWorldCanvasShare * static_cast<float>(std::max(screenHeight, 1));
+        if (halfW * 2 > maxW) place.scale = std::min(place.scale, maxW / (halfW * 2));
+        if (halfH * 2 > maxH) place.scale = std::min(place.scale, maxH / (halfH * 2));
+    }
+    UIProjection::BeginWorldBatch(false);
+    return place;
+}
+}  // namespace
 
 UISystem::UISystem() : impl_(std::make_unique<Impl>()) {}
 UISystem::~UISystem() = default;
@@ -420,12 +463,27 @@ const UIDrawList& UISystem::BuildDrawList() {
         std::vector<Impl::Batch> batches;
         std::vector<Impl::Entry> entries;
         Impl::Collect(batches, entries);
-        for (const Impl::Batch& b : batches) drawList_.canvases.push_back({b.sortingOrder, b.canvas->GetInstanceID(), {}});
+        // Each world-space canvas is placed by its pivot and shrunk about it when it would
+        // cover more than its share of the screen.
+        std::vector<WorldPlacement> placements(batches.size());
+        for (size_t i = 0; i < batches.size(); ++i) {
+            const Canvas* canvas = batches[i].canvas;
+            UICanvasBatch batch;
+            batch.sortingOrder = batches[i].sortingOrder;
+            batch.canvasId = canvas->GetInstanceID();
+            if (canvas->worldSpace()) {
+                batch.worldSpace = true;
+                batch.worldAnchor = canvas->transform()->position();
+                placements[i] = PlaceWorldCanvas(*canvas, drawList_.screenWidth, drawList_.screenHeight);
+            }
+            drawList_.canvases.push_back(std::move(batch));
+        }
         for (const Impl::Entry& e : entries) {
             if (e.alpha <= 0.0f) continue;
             const bool world = batches[e.batch].canvas->worldSpace();
-            if (world && !UIProjection::HasWorldToScreen()) continue;  // headless: nothing sees it
-            UIProjection::BeginWorldBatch(world);
+            const WorldPlacement& place = placements[e.batch];
+            if (world && !place.visible) continue;  // headless (nothing sees it) or behind the camera
+            UIProjection::BeginWorldBatch(world, place.pivot, place.scale);
             e.graphic->AppendDraw(drawList_.canvases[e.batch].commands, e.alpha);
             UIProjection::BeginWorldBatch(false);
         }

@@ -277,6 +277,75 @@ TEST(Renderer, TheInterfaceIsDrawnOnTopWithFillsTextAndGroupAlpha) {
     EXPECT_NEAR(e.At(50, 50).r, wall.r, 3);
 }
 
+// The player pressed against a door: the body keeps the eye 0.38 m off it, but the hands and
+// the torch in them reach 0.7 m forward, into and through it.
+TEST(Renderer, HandsAgainstAWallStayWholeAndTheirTorchLightsTheWall) {
+    OffscreenEngine e(160, 120);
+    NW_REQUIRE_OFFSCREEN(e);
+    Dark();
+    constexpr int kHandsLayer = 8;
+    Eye({0, 1.7f, 0}, {0, 0, 0})->firstPersonLayers = 1u << kHandsLayer;
+    Solid("Door", {0, 1.7f, 0.43f}, {4, 4, 0.1f});
+    // The fist and the torch in it, wholly beyond the door's face.
+    MeshRenderer* hand = Solid("Hand", {0.12f, 1.58f, 0.55f}, {0.06f, 0.06f, 0.3f}, Color(0.1f, 0.1f, 0.1f, 1));
+    hand->material.emissionColor = Color(0.1f, 0.9f, 0.1f, 1);
+    hand->gameObject()->SetLayer(kHandsLayer);
+    Light* torch = Lamp(LightType::Spot, {0.1f, 1.62f, 0.7f}, {0.1f, 1.62f, 5}, 2.4f);
+    torch->spotAngle = 60;
+    torch->shadows = LightShadows::Soft;
+    torch->gameObject()->SetLayer(kHandsLayer);
+    e.engine->RunFrames(1);
+
+    const Pixel h = PixelOf(e, {0.12f, 1.58f, 0.4f});
+    const Rgb handPixel = e.At(h.x, h.y);
+    EXPECT_GT(handPixel.g, 150) << "the hand is drawn over the door it reaches into";
+    EXPECT_GT(handPixel.g, handPixel.r + 60);
+    EXPECT_GT(e.MeanLuma(60, 30, 100, 50), 40) << "the torch lights the door in front of the eye";
+
+    // On the world's layers the same hand is cut by the door, as a world object must be.
+    hand->gameObject()->SetLayer(0);
+    e.engine->RunFrames(1);
+    const Rgb cut = e.At(h.x, h.y);
+    EXPECT_LT(cut.g, cut.r + 30) << "the door, not the hand";
+}
+
+// A zombie's bar: hidden by the wall between it and the eye, and never wider than a quarter of
+// the screen however close it comes.
+TEST(Renderer, AWorldSpaceCanvasIsHiddenByWallsAndKeepsABoundedSize) {
+    OffscreenEngine e(200, 100);
+    NW_REQUIRE_OFFSCREEN(e);
+    Dark(0.1f);
+    Eye({0, 0, 0}, {0, 0, 0});
+    Solid("Backdrop", {0, 0, 12}, {40, 40, 0.1f});
+    MeshRenderer* wall = Solid("Wall", {0, 0, 3}, {4, 4, 0.1f});
+    GameObject* barGo = GameObject::Create("Bar");
+    auto* rt = barGo->AddComponent<RectTransform>();
+    barGo->AddComponent<Canvas>()->renderMode = CanvasRenderMode::WorldSpace;
+    rt->SetSizeDelta({100, 12});
+    rt->SetLocalScale({0.008f, 0.008f, 0.008f});
+    rt->SetPosition({0, 0, 6});
+    barGo->AddComponent<Image>()->color = Color::red();
+    auto redSpan = [&]() {
+        int span = 0;
+        for (int x = 0; x < e.width(); ++x) {
+            const Rgb c = e.At(x, 50);
+            span += c.r > 200 && c.g < 40;
+        }
+        return span;
+    };
+
+    e.engine->RunFrames(1);
+    EXPECT_EQ(redSpan(), 0) << "the wall in front hides the bar";
+    wall->gameObject()->SetActive(false);
+    e.engine->RunFrames(1);
+    EXPECT_GT(redSpan(), 5) << "with the wall gone the bar shows";
+
+    rt->SetPosition({0, 0, 0.5f});  // in the player's face: 0.8 m wide, half a metre away
+    e.engine->RunFrames(1);
+    EXPECT_GT(redSpan(), 20);
+    EXPECT_LE(redSpan(), 52) << "a quarter of the screen at most";
+}
+
 TEST(Renderer, ScreenshotsAreWrittenAsPngAndAFailureIsReported) {
     OffscreenEngine e(64, 48);
     NW_REQUIRE_OFFSCREEN(e);

@@ -8,6 +8,7 @@
 #include "engine/io/Prefs.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screenshot.h"
+#include "engine/scene/Transform.h"
 #include "src/core/PrefKeys.h"
 #include "src/game/GamepalyManager.h"
 #include "src/player/FPSCharacterController.h"
@@ -97,6 +98,39 @@ TEST_F(SliceScreenshot, TheLitTorchLightsTheCorridorAheadAndOffItIsDark) {
     ASSERT_FALSE(ById("torchLit")->activeSelf());
     const double middleOff = Luma(0.35, 0.35, 0.65, 0.75);
     EXPECT_LT(middleOff, middle * 0.6) << "without the torch the corridor goes dark";
+}
+
+// Walked up against room A's door with the torch lit: the body stops the eye a hand's length
+// off the door, the hands reach into it. The door must show lit by the torch, not black, and
+// the hands must stay on screen (slice_door.png).
+TEST_F(SliceScreenshot, PressedAgainstADoorTheTorchLightsItAndTheHandsStay) {
+    PrefKeys::CarDrivingCom.Set();
+    std::string why;
+    ASSERT_TRUE(StartOffscreen(why)) << "offscreen GL is needed for this test: " << why;
+    ASSERT_TRUE(engine_->scenes().LoadBuildList("content/scenes/build.json"));
+    ASSERT_TRUE(engine_->scenes().LoadSceneNow("content/scenes/Slice.scene.json")) << engine_->scenes().lastError();
+    Frames(2);
+    Get<GamepalyManager>("gpm")->Btn_CloseObj();
+    WaitGame(0.3);
+    Get<PickItem>("torchPickup")->ItemPicked();
+    WaitGame(0.4);
+    ASSERT_TRUE(ById("torchLit")->activeSelf());
+    // Facing room A's door (west side of the corridor) and walking into it.
+    ById("player")->transform()->SetPosition({-0.6f, 0.05f, 5.7f});
+    auto* body = Get<FPSCharacterController>("player");
+    body->cameraYaw = -90;
+    body->cameraPitch = 0;
+    Input::SetAxis("Vertical", 1);
+    WaitGame(1.5);
+    Input::SetAxis("Vertical", 0);
+    WaitGame(0.3);
+    ASSERT_LT(ById("player")->transform()->position().x, -1.1f) << "the player stands at the door";
+    const std::filesystem::path shot = std::filesystem::path(std::getenv("NW_TEST_BINARY_DIR") ? std::getenv("NW_TEST_BINARY_DIR") : ".") /
+                                       "slice_door.png";
+    std::string error;
+    EXPECT_TRUE(WritePng(shot, render_->window()->width(), render_->window()->height(), render_->lastFrame(), &error)) << error;
+    EXPECT_GT(Luma(0.35, 0.3, 0.65, 0.6), 40) << "the torch lights the door in front of the eye";
+    EXPECT_GT(Luma(0.3, 0.65, 0.75, 0.95), 20) << "the hands and the torch stay in view";
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ def dog(out):
                       k + "_paw": (0.03, 0.025)})
     body = C.skin_body("dog", pts, edges, radii, "ribs", bumps=0.014, noise=0.04, keep=0.65)
     surf = C.surface_set("dog_fur", 707, size=256, grime=0.9, blood=0.5, bump=1.5, rough=(0.7, 0.95))
-    fur = C.material("dog_fur", (0.24, 0.19, 0.15), surf)
+    fur = C.material("dog_fur", (0.34, 0.26, 0.19), surf)
     gum = C.material("dog_mouth", (0.35, 0.08, 0.08), roughness=0.4)
     eye = C.material("dog_eye", (0.6, 0.45, 0.1), roughness=0.2, emission=(0.35, 0.22, 0.02))
     bone = C.material("dog_teeth", (0.8, 0.76, 0.62), roughness=0.4)
@@ -49,7 +49,7 @@ def dog(out):
     body.data.materials.append(gum)
     jaw_c = P("Jaw", (0, 0, 0.07))
     C.assign_regions(body, [(1, lambda p, n: (p - jaw_c).length < 0.05 and n.y > 0.3), (0, lambda p, n: True)])
-    ears = [C.sphere("dog_ear", 0.04, C.E2B(P("Head", (side * 0.05, 0.12, 0.03))), scale=(0.45, 0.35, 1.0), segments=8,
+    ears = [C.sphere("dog_ear", 0.04, C.E2B(P("Head", (side * 0.05, 0.1, 0.06))), scale=(0.45, 0.35, 1.1), segments=8,
                      rings=6, mat=fur) for side in (-1, 1)]
     eyes = [C.sphere("dog_eye", 0.014, C.E2B(P("Head", (side * 0.047, 0.07, 0.15))), segments=8, rings=6, mat=eye)
             for side in (-1, 1)]

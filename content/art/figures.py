@@ -324,7 +324,13 @@ def droid():
 def droid_parts(name, m):
     parts = [C.box(name + "_visor", (0.16, 0.03, 0.05), C.E2B((0, 1.69, 0.105)), bevel=0.008, mat=m["eye"]),
              C.box(name + "_chestplate", (0.3, 0.06, 0.24), C.E2B((0, 1.3, 0.09)), bevel=0.02, mat=m["plate"]),
-             C.cylinder(name + "_antenna", 0.008, 0.16, C.E2B((0.06, 1.84, 0)), mat=m["joint"])]
+             C.cylinder(name + "_antenna", 0.008, 0.16, C.E2B((0.06, 1.84, 0)), mat=m["joint"]),
+             C.box(name + "_pack", (0.26, 0.1, 0.3), C.E2B((0, 1.3, -0.14)), bevel=0.02, mat=m["joint"]),
+             C.box(name + "_belt", (0.34, 0.22, 0.06), C.E2B((0, 0.95, 0)), bevel=0.01, mat=m["joint"])]
+    for side in (-1, 1):
+        parts += [C.box(name + "_pauldron", (0.13, 0.14, 0.07), C.E2B((side * 0.21, 1.46, 0)), bevel=0.02, mat=m["plate"]),
+                  C.box(name + "_kneeplate", (0.1, 0.03, 0.1), C.E2B((side * 0.1, 0.49, 0.06)), bevel=0.01, mat=m["plate"]),
+                  C.box(name + "_lamp", (0.02, 0.01, 0.02), C.E2B((side * 0.08, 1.38, 0.13)), mat=m["eye"])]
     return parts
 
 

@@ -10,6 +10,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/EmbeddedShaders.h"
 #include "engine/render/Light.h"
 #include "engine/render/LightMath.h"
 #include "engine/render/MeshRenderer.h"
@@ -27,272 +28,12 @@ namespace nw {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Shaders. Lighting runs in linear space; the last step tone-maps and applies the display
-// gamma, so authored (sRGB) colours come back out as authored where the light is 1.
-
+// Shaders live in engine/render/shaders/*.glsl, built into the program (EmbedShaders.cmake).
+// Lighting runs in linear space; the last step tone-maps and applies the display gamma, so
+// authored (sRGB) colours come back out as authored where the light is 1.
 // The mesh shaders are specialised per frame and material (which light kinds and how many,
-// shadows, pattern, fog mode): software GL runs both sides of every branch, so code a draw
-// does not need must not be in its shader at all.
-const char* kMeshVS = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
-uniform mat4 uViewProj;
-out vec3 vWorld;
-out vec3 vNormal;
-#if SHADOW > 0
-uniform mat4 uShadowMatrix;
-out vec4 vShadow;
-#endif
-void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = normalize(uNormalMatrix * aNormal);
-#if SHADOW > 0
-    // A small push along the normal keeps lit faces from shadowing themselves.
-    vShadow = uShadowMatrix * vec4(w.xyz + vNormal * 0.02, 1.0);
-#endif
-    gl_Position = uViewProj * w;
-}
-)";
-
-const char* kCommonFS = R"(
-uniform vec4 uFog;        // y: density, z: start, w: end
-uniform vec3 uFogColor;   // linear
-uniform vec3 uCameraPos;
-uniform vec4 uScreen;     // 1 / width, 1 / height, width / height, grain seed
-float fogAmount(float d) {
-#if FOG_MODE == 0
-    return clamp((d - uFog.z) / max(uFog.w - uFog.z, 1e-4), 0.0, 1.0);
-#elif FOG_MODE == 1
-    return 1.0 - exp(-uFog.y * d);
-#elif FOG_MODE == 2
-    float k = uFog.y * d;
-    return 1.0 - exp(-k * k);
-#else
-    return 0.0;
-#endif
-}
-vec3 toDisplay(vec3 c) {
-    // Filmic curve (Narkowicz's fit), then the display gamma.
-    c = (c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14);
-    c = sqrt(clamp(c, 0.0, 1.0));
-#if POST
-    // Vignette and a little film grain.
-    vec2 d = (gl_FragCoord.xy * uScreen.xy - 0.5) * vec2(uScreen.z, 1.0);
-    float vignette = mix(1.0, smoothstep(1.05, 0.25, length(d)), 0.75);
-    float n = fract(sin(dot(floor(gl_FragCoord.xy) + uScreen.w, vec2(12.9898, 78.233))) * 43758.5453);
-    c *= vignette * (1.0 - 0.06 * n);
-#endif
-    return c;
-}
-)";
-
-const char* kMeshFS = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-out vec4 fragColor;
-uniform vec3 uAlbedo;
-uniform float uAlpha;
-uniform vec3 uEmission;
-uniform vec2 uShine;  // x: exponent, y: strength
-uniform vec3 uAmbient;
-#if TEXTURED
-uniform sampler2D uTex;
-uniform vec2 uTiling;
-uniform float uTexStrength;
-#endif
-#if N_SPOT > 0
-uniform vec4 uSpotPos[N_SPOT];    // xyz position, w range
-uniform vec4 uSpotDir[N_SPOT];    // xyz the way it shines, w cos of the outer half angle
-uniform vec4 uSpotColor[N_SPOT];  // rgb colour times intensity, w cos of the inner half angle
-#endif
-#if N_POINT > 0
-uniform vec4 uPointPos[N_POINT];  // xyz position, w range
-uniform vec3 uPointColor[N_POINT];
-#endif
-#if N_DIR > 0
-uniform vec3 uDirDir[N_DIR];
-uniform vec3 uDirColor[N_DIR];
-#endif
-#if SHADOW > 0
-in vec4 vShadow;
-uniform sampler2DShadow uShadowMap;
-uniform vec2 uShadow;  // x: texel size, y: strength
-float shadowFactor() {
-    vec3 p = vShadow.xyz / max(vShadow.w, 1e-5) * 0.5 + 0.5;
-    float inside = step(0.0, vShadow.w) * step(p.z, 0.9999);
-#if SHADOW == 1
-    float lit = texture(uShadowMap, p);
-#else
-    float d = uShadow.x * 0.75;
-    float lit = 0.5 * (texture(uShadowMap, p + vec3(-d, d * 0.5, 0.0)) + texture(uShadowMap, p + vec3(d, -d * 0.5, 0.0)));
-#endif
-    return mix(1.0, mix(1.0, lit, uShadow.y), inside);
-}
-#endif
-
-vec3 lightTerm(vec3 N, vec3 V, vec3 L, vec3 color, vec3 albedo) {
-    float ndl = max(dot(N, L), 0.0);
-    vec3 H = normalize(L + V);
-    float highlight = pow(max(dot(N, H), 0.0), uShine.x) * uShine.y;
-    return color * ndl * (albedo + vec3(highlight));
-}
-float distanceFalloff(float dist, float range) {
-    float x = dist / range;
-    float win = clamp(1.0 - x * x * x * x, 0.0, 1.0);
-    return win * win / (1.0 + dist * dist);
-}
-
-#if FOG_MODE >= 0
-// Light the fog scatters towards the eye between the eye and this point: the torch beam and
-// lamp halos. The falloff 1 / (1 + d^2) integrates in closed form along the ray; a spot's cone
-// is averaged over three points of the ray.
-uniform float uScatter;
-float rayIntegral(vec3 lightPos, vec3 dir, float len) {
-    vec3 o = uCameraPos - lightPos;
-    float tc = -dot(o, dir);
-    float h2 = max(dot(o, o) - tc * tc, 0.0);
-    float a = sqrt(1.0 + h2);
-    return (atan((len - tc) / a) - atan(-tc / a)) / a;
-}
-vec3 inScatter(vec3 world, float len) {
-    vec3 dir = (world - uCameraPos) / max(len, 1e-4);
-    vec3 s = vec3(0.0);
-#if N_SPOT > 0
-    for (int i = 0; i < N_SPOT; ++i) {
-        float reach = min(len, uSpotPos[i].w);
-        float cone = 0.0;
-        for (int k = 1; k <= 3; ++k) {
-            vec3 q = uCameraPos + dir * (reach * (float(k) * 0.25)) - uSpotPos[i].xyz;
-            float t = clamp((dot(normalize(q), uSpotDir[i].xyz) - uSpotDir[i].w) / max(uSpotColor[i].w - uSpotDir[i].w, 1e-4), 0.0, 1.0);
-            cone += t * t * (3.0 - 2.0 * t);
-        }
-        s += uSpotColor[i].rgb * (cone / 3.0) * rayIntegral(uSpotPos[i].xyz, dir, reach);
-    }
-#endif
-#if N_POINT > 0
-    for (int i = 0; i < N_POINT; ++i) s += uPointColor[i] * rayIntegral(uPointPos[i].xyz, dir, min(len, uPointPos[i].w));
-#endif
-    return s * uScatter;
-}
-#endif
-
-void main() {
-    vec3 N = normalize(vNormal);
-    vec3 toEye = uCameraPos - vWorld;
-    float eyeDist = length(toEye);
-    vec3 V = toEye / max(eyeDist, 1e-4);
-    vec3 albedo = uAlbedo;
-#if TEXTURED
-    // Projected along the surface's main axis in world space: scaled boxes never stretch it.
-    vec3 a = abs(N);
-    vec2 uv = (a.x > a.y && a.x > a.z) ? vWorld.zy : ((a.y > a.z) ? vWorld.xz : vWorld.xy);
-    vec3 t = texture(uTex, uv * uTiling).rgb;
-    albedo *= mix(vec3(1.0), t * t, uTexStrength);
-#endif
-    // Ambient a touch stronger from above, so floors and ceilings read apart in the dark.
-    vec3 c = uAmbient * albedo * (0.8 + 0.2 * N.y);
-#if N_SPOT > 0
-    for (int i = 0; i < N_SPOT; ++i) {
-        vec3 d = uSpotPos[i].xyz - vWorld;
-        float dist = length(d);
-        vec3 L = d / max(dist, 1e-4);
-        float t = clamp((dot(-L, uSpotDir[i].xyz) - uSpotDir[i].w) / max(uSpotColor[i].w - uSpotDir[i].w, 1e-4), 0.0, 1.0);
-        float att = distanceFalloff(dist, uSpotPos[i].w) * t * t * (3.0 - 2.0 * t);
-#if SHADOW > 0
-        if (i == 0) att *= shadowFactor();  // the shadow caster always comes first
-#endif
-        c += att * lightTerm(N, V, L, uSpotColor[i].rgb, albedo);
-    }
-#endif
-#if N_POINT > 0
-    for (int i = 0; i < N_POINT; ++i) {
-        vec3 d = uPointPos[i].xyz - vWorld;
-        float dist = length(d);
-        c += distanceFalloff(dist, uPointPos[i].w) * lightTerm(N, V, d / max(dist, 1e-4), uPointColor[i], albedo);
-    }
-#endif
-#if N_DIR > 0
-    for (int i = 0; i < N_DIR; ++i) c += lightTerm(N, V, -uDirDir[i], uDirColor[i], albedo);
-#endif
-    c += uEmission;
-    c = mix(c, uFogColor, fogAmount(eyeDist));
-#if FOG_MODE >= 0
-    c += inScatter(vWorld, eyeDist);
-#endif
-    fragColor = vec4(toDisplay(c), uAlpha);
-}
-)";
-
-const char* kDepthVS = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
-uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * (uModel * vec4(aPos, 1.0)); }
-)";
-const char* kDepthFS = R"(#version 330 core
-void main() {}
-)";
-
-const char* kParticleVS = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aUV;     // z: shape, 0 a soft disc, 1 a streak
-layout(location = 2) in vec4 aColor;  // linear rgb, alpha
-uniform mat4 uViewProj;
-out vec3 vUV;
-out vec4 vColor;
-out vec3 vWorld;
-void main() {
-    vUV = aUV;
-    vColor = aColor;
-    vWorld = aPos;
-    gl_Position = uViewProj * vec4(aPos, 1.0);
-}
-)";
-const char* kParticleFS = R"(
-in vec3 vUV;
-in vec4 vColor;
-in vec3 vWorld;
-out vec4 fragColor;
-uniform int uAdditive;
-void main() {
-    vec2 q = vUV.xy * 2.0 - 1.0;
-    float a = vUV.z > 0.5 ? (1.0 - abs(q.x)) * (1.0 - q.y * q.y) : clamp(1.0 - dot(q, q), 0.0, 1.0);
-    a *= a;
-    float f = fogAmount(length(uCameraPos - vWorld));
-    vec3 c = uAdditive == 1 ? vColor.rgb * (1.0 - f) : mix(vColor.rgb, uFogColor, f);
-    fragColor = vec4(toDisplay(c), vColor.a * a);
-}
-)";
-
-const char* kUiVS = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUV;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
-uniform float uDepth;  // a world-space canvas's depth (normalised device z); 0 for overlays
-out vec2 vUV;
-out vec4 vColor;
-void main() {
-    vUV = aUV;
-    vColor = aColor;
-    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, uDepth, 1.0);
-}
-)";
-const char* kUiFS = R"(#version 330 core
-in vec2 vUV;
-in vec4 vColor;
-out vec4 fragColor;
-uniform sampler2D uTex;
-uniform int uCoverage;  // 1: the glyph atlas (coverage in red)
-void main() {
-    vec4 t = texture(uTex, vUV);
-    fragColor = uCoverage == 1 ? vec4(vColor.rgb, vColor.a * t.r) : t * vColor;
-}
-)";
+// shadows, pattern, fog mode) by #defines put in front of them: software GL runs both sides
+// of every branch, so code a draw does not need must not be in its shader at all.
 
 GLuint Compile(GLenum stage, const std::string& source, const char* name, std::string* error) {
     GLuint s = glCreateShader(stage);
@@ -494,7 +235,7 @@ struct Renderer::Impl {
         }
         std::string why;
         const std::string defines = v.Defines();
-        const GLuint id = Link(defines + kMeshVS, defines + kCommonFS + kMeshFS, "mesh", &why);
+        const GLuint id = Link(defines + shaders::kMeshVert, defines + shaders::kCommonFrag + shaders::kMeshFrag, "mesh", &why);
         if (!id) {
             Log::Error("Renderer: " + why);
             failedPrograms[key] = why;
@@ -514,7 +255,7 @@ struct Renderer::Impl {
         v.fogMode = fogMode;
         v.post = post;
         std::string why;
-        const GLuint id = Link(kParticleVS, v.Defines() + kCommonFS + kParticleFS, "particle", &why);
+        const GLuint id = Link(shaders::kParticleVert, v.Defines() + shaders::kCommonFrag + shaders::kParticleFrag, "particle", &why);
         if (!id) {
             Log::Error("Renderer: " + why);
             failedPrograms[key | 1u << 30] = why;
@@ -707,8 +448,8 @@ std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
     full.dirs = 1;
     full.fogMode = 2;
     if (!m.MeshProgram(MeshVariant{}, error) || !m.MeshProgram(full, error) || !m.ParticleProgram(2, true, error)) return nullptr;
-    m.depthProgram = Link(kDepthVS, kDepthFS, "shadow", error);
-    m.uiProgram = m.depthProgram ? Link(kUiVS, kUiFS, "interface", error) : 0;
+    m.depthProgram = Link(shaders::kDepthVert, shaders::kDepthFrag, "shadow", error);
+    m.uiProgram = m.depthProgram ? Link(shaders::kUiVert, shaders::kUiFrag, "interface", error) : 0;
     if (!m.uiProgram) return nullptr;
     m.depthModel = glGetUniformLocation(m.depthProgram, "uModel");
     m.depthViewProj = glGetUniformLocation(m.depthProgram, "uLightViewProj");

@@ -192,6 +192,26 @@ bool OnLayers(const Component* c, uint32_t layers) {
     return layer >= 0 && layer < 32 && (layers >> layer & 1u) != 0;
 }
 
+// What one frame draws, gathered once and read by every pass.
+struct FrameData {
+    int width = 1, height = 1;
+    float nearClip = 0.05f;
+    Matrix4x4 viewProj;
+    Frustum frustum;
+    Vector3 camPos, camForward;
+    Quaternion camRot;
+    uint32_t firstPersonLayers = 0;
+    std::vector<const MeshRenderer*> renderers, firstPerson;  // world, and the viewer's hands
+    std::vector<const Light*> lights;
+    std::vector<const ParticleEffect*> effects;
+    std::vector<LightPick> spots, points, dirs;  // the lights chosen, in shader order
+    const Light* shadowLight = nullptr;
+    Vector3 shadowOrigin;
+    int shadowMode = 0;  // 0 none, 1 hard, 2 soft
+    int fogMode = -1;
+    FrameUniforms fu;
+};
+
 struct DrawItem {
     const MeshRenderer* renderer;
     GpuMesh* mesh;
@@ -388,6 +408,13 @@ struct Renderer::Impl {
         return t;
     }
 
+    // The frame's passes, in the order Draw runs them.
+    void Gather(const Camera& camera, int width, int height, uint64_t frame, FrameData& f, RenderStats& stats);
+    void ShadowPass(FrameData& f, RenderStats& stats);
+    void MeshPass(FrameData& f, bool post, RenderStats& stats);
+    void ParticlePass(const FrameData& f, bool post, RenderStats& stats);
+    void InterfacePass(const UIDrawList& ui, const FrameData* f, int width, int height, RenderStats& stats);
+
     GLuint PictureTextureFor(const std::shared_ptr<const Picture>& picture) {
         if (!picture || picture->width() <= 0 || picture->height() <= 0) return whiteTexture;
         auto it = pictures.find(picture->id());
@@ -526,6 +553,403 @@ Renderer::~Renderer() {
 
 void Renderer::SetShadowMapSize(int texels) { impl_->wantedShadowSize = Mathf::Clamp(texels, 64, 4096); }
 
+void Renderer::Impl::Gather(const Camera& camera, int width, int height, uint64_t frame, FrameData& f, RenderStats& stats) {
+    f.width = width;
+    f.height = height;
+    f.nearClip = camera.nearClipPlane;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    f.viewProj = camera.projectionMatrix(aspect) * camera.worldToCameraMatrix();
+    f.frustum = FrustumOf(f.viewProj);
+    const Transform* camT = camera.transform();
+    f.camPos = camT->position();
+    f.camForward = camT->forward();
+    f.camRot = camT->rotation();
+
+    // gather what the world holds
+    f.firstPersonLayers = camera.firstPersonLayers;
+    World::Current().VisitLoadedObjects([&](GameObject* go) {
+        if (!go->activeInHierarchy()) return true;
+        for (Component* c : go->components()) {
+            if (!c->enabled()) continue;
+            if (auto* r = dynamic_cast<const MeshRenderer*>(c)) (OnLayers(r, f.firstPersonLayers) ? f.firstPerson : f.renderers).push_back(r);
+            else if (auto* l = dynamic_cast<const Light*>(c)) f.lights.push_back(l);
+            else if (auto* p = dynamic_cast<const ParticleEffect*>(c)) f.effects.push_back(p);
+        }
+        return true;
+    });
+    const RenderSettings* settings = RenderSettings::Active();
+    f.fu.viewProj = f.viewProj;
+    f.fu.camPos = f.camPos;
+    f.fu.ambient = Linear(settings ? settings->ambientLight : Color(0.05f, 0.05f, 0.06f));
+    f.fu.fogColor = settings ? Linear(settings->fogColor) : Vector3();
+    f.fogMode = settings && settings->fog ? static_cast<int>(settings->fogMode) : -1;
+    if (settings) {
+        f.fu.fog[1] = std::max(settings->fogDensity, 0.0f);
+        f.fu.fog[2] = settings->fogStartDistance;
+        f.fu.fog[3] = settings->fogEndDistance;
+        f.fu.scatter = std::max(settings->fogScattering, 0.0f) * 0.012f;
+    }
+    f.fu.screen[0] = 1.0f / static_cast<float>(width);
+    f.fu.screen[1] = 1.0f / static_cast<float>(height);
+    f.fu.screen[2] = aspect;
+    f.fu.screen[3] = static_cast<float>(frame % 97) * 13.0f;
+
+    // choose the f.lights: the shadow caster first, then by how close their reach comes
+    for (const Light* l : f.lights) {
+        if (l->intensity <= 0) continue;
+        Vector3 p = l->transform()->position();
+        if (l->type == LightType::Directional) {
+            f.dirs.push_back({l, 0, p});
+            continue;
+        }
+        // A light in the viewer's hands shines from the eye's plane at the furthest: the
+        // body keeps the eye off the walls, not the hands.
+        if (OnLayers(l, f.firstPersonLayers)) p -= f.camForward * std::max(0.0f, Vector3::Dot(p - f.camPos, f.camForward));
+        if (l->range <= 0 || !Visible(f.frustum, Bounds(p, Vector3(2, 2, 2) * l->range))) continue;
+        const float score = Vector3::Distance(p, f.camPos) - l->range;
+        if (l->type == LightType::Spot) {
+            f.spots.push_back({l, score, p});
+            if (l->shadows != LightShadows::None && (!f.shadowLight || l->intensity > f.shadowLight->intensity)) {
+                f.shadowLight = l;
+                f.shadowOrigin = p;
+            }
+        } else {
+            f.points.push_back({l, score, p});
+        }
+    }
+    for (LightPick& s : f.spots)
+        if (s.light == f.shadowLight) s.score = -1e30f;
+    auto byScore = [](const LightPick& a, const LightPick& b) { return a.score < b.score; };
+    std::stable_sort(f.spots.begin(), f.spots.end(), byScore);
+    std::stable_sort(f.points.begin(), f.points.end(), byScore);
+    if (f.dirs.size() > static_cast<size_t>(kMaxDirs)) f.dirs.resize(kMaxDirs);
+    if (f.spots.size() > static_cast<size_t>(kMaxSpots)) f.spots.resize(kMaxSpots);
+    const size_t room = static_cast<size_t>(kMaxLights) - std::min<size_t>(kMaxLights, f.dirs.size() + f.spots.size());
+    if (f.points.size() > std::min(room, static_cast<size_t>(kMaxPoints))) f.points.resize(std::min(room, static_cast<size_t>(kMaxPoints)));
+    stats.lights = static_cast<int>(f.spots.size() + f.points.size() + f.dirs.size());
+    for (const LightPick& s : f.spots) {
+        const Light& l = *s.light;
+        const Vector3 p = s.origin, d = l.transform()->forward(), c = Linear(l.color) * l.intensity;
+        const float outer = std::cos(Mathf::Clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad);
+        const float inner = std::cos(Mathf::Clamp(l.innerSpotAngle, 0.0f, l.spotAngle - 0.5f) * 0.5f * Mathf::Deg2Rad);
+        f.fu.spotPos.insert(f.fu.spotPos.end(), {p.x, p.y, p.z, l.range});
+        f.fu.spotDir.insert(f.fu.spotDir.end(), {d.x, d.y, d.z, outer});
+        f.fu.spotColor.insert(f.fu.spotColor.end(), {c.x, c.y, c.z, inner});
+    }
+    for (const LightPick& s : f.points) {
+        const Light& l = *s.light;
+        const Vector3 p = s.origin, c = Linear(l.color) * l.intensity;
+        f.fu.pointPos.insert(f.fu.pointPos.end(), {p.x, p.y, p.z, l.range});
+        f.fu.pointColor.insert(f.fu.pointColor.end(), {c.x, c.y, c.z});
+    }
+    for (const LightPick& s : f.dirs) {
+        const Light& l = *s.light;
+        const Vector3 d = l.transform()->forward(), c = Linear(l.color) * l.intensity;
+        f.fu.dirDir.insert(f.fu.dirDir.end(), {d.x, d.y, d.z});
+        f.fu.dirColor.insert(f.fu.dirColor.end(), {c.x, c.y, c.z});
+    }
+}
+
+void Renderer::Impl::ShadowPass(FrameData& f, RenderStats& stats) {
+    // the shadow map
+    if (f.shadowLight) {
+        EnsureShadowTarget();
+        const Transform* lt = f.shadowLight->transform();
+        const Matrix4x4 lightView = (Matrix4x4::Translate(f.shadowOrigin) * Matrix4x4::Rotate(lt->rotation())).inverse();
+        const float fov = Mathf::Clamp(f.shadowLight->spotAngle + 4.0f, 2.0f, 170.0f);
+        f.fu.shadowMatrix = Matrix4x4::Perspective(fov, 1.0f, 0.05f, std::max(f.shadowLight->range, 0.1f)) * lightView;
+        f.fu.shadow[0] = 1.0f / static_cast<float>(shadowSize);
+        f.fu.shadow[1] = Mathf::Clamp01(f.shadowLight->shadowStrength);
+        const Frustum lightFrustum = FrustumOf(f.fu.shadowMatrix);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, shadowSize, shadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(depthProgram);
+        SetMatrix(depthViewProj, f.fu.shadowMatrix);
+        for (const MeshRenderer* r : f.renderers) {
+            if (!r->castShadows || r->material.color.a < 0.5f) continue;
+            if (!Visible(lightFrustum, r->worldBounds())) continue;
+            GpuMesh* g = Upload(*r);
+            if (!g) continue;
+            SetMatrix(depthModel, r->transform()->localToWorldMatrix());
+            glBindVertexArray(g->vao);
+            glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats.drawCalls;
+            ++stats.shadowCasters;
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, f.width, f.height);
+        f.shadowMode = f.shadowLight->shadows == LightShadows::Soft ? 2 : 1;
+        stats.shadowMap = true;
+    }
+}
+
+void Renderer::Impl::MeshPass(FrameData& f, bool post, RenderStats& stats) {
+    // solid meshes, then see-through ones back to front
+    MeshVariant base;
+    base.spots = static_cast<int>(f.spots.size());
+    base.points = static_cast<int>(f.points.size());
+    base.dirs = static_cast<int>(f.dirs.size());
+    base.fogMode = f.fogMode;
+    base.post = post;
+    std::vector<DrawItem> solid, clear, handsSolid, handsClear;
+    auto collect = [&](const MeshRenderer* r, std::vector<DrawItem>& solid, std::vector<DrawItem>& clear) {
+        const Bounds b = r->worldBounds();
+        if (!Visible(f.frustum, b)) {
+            ++stats.meshesCulled;
+            return;
+        }
+        GpuMesh* g = Upload(*r);
+        if (!g) return;
+        MeshVariant v = base;
+        const int kind = static_cast<int>(r->material.texture);
+        v.textured = kind > 0 && kind < 4 && r->material.textureStrength > 0;
+        v.shadow = r->receiveShadows ? f.shadowMode : 0;
+        Program* program = MeshProgram(v);
+        if (!program) return;
+        DrawItem item{r, g, r->transform()->localToWorldMatrix(), Vector3::Distance(b.center, f.camPos), program};
+        (r->material.color.a < 0.999f ? clear : solid).push_back(item);
+    };
+    for (const MeshRenderer* r : f.renderers) collect(r, solid, clear);
+    for (const MeshRenderer* r : f.firstPerson) collect(r, handsSolid, handsClear);
+    // Solid ones grouped by program, near to far within a group (the depth test then skips
+    // hidden pixels); see-through ones far to near.
+    auto sortItems = [](std::vector<DrawItem>& solid, std::vector<DrawItem>& clear) {
+        std::sort(solid.begin(), solid.end(), [](const DrawItem& a, const DrawItem& b) {
+            return a.program != b.program ? a.program->id < b.program->id : a.distance < b.distance;
+        });
+        std::sort(clear.begin(), clear.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    };
+    sortItems(solid, clear);
+    sortItems(handsSolid, handsClear);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // faces wound clockwise seen from outside, in this left-handed world
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glActiveTexture(GL_TEXTURE0);
+    auto drawItems = [&](const std::vector<DrawItem>& items) {
+        for (const DrawItem& it : items) {
+            Program& p = *it.program;
+            Prepare(p, f.fu);
+            const Material& mat = it.renderer->material;
+            SetMatrix(p.Loc("uModel"), it.model);
+            const auto nm = NormalMatrix(it.model);
+            glUniformMatrix3fv(p.Loc("uNormalMatrix"), 1, GL_FALSE, nm.data());
+            const Vector3 albedo = Linear(mat.color), emission = Linear(mat.emissionColor);
+            glUniform3f(p.Loc("uAlbedo"), albedo.x, albedo.y, albedo.z);
+            glUniform1f(p.Loc("uAlpha"), Mathf::Clamp01(mat.color.a));
+            glUniform3f(p.Loc("uEmission"), emission.x, emission.y, emission.z);
+            const float smooth = Mathf::Clamp01(mat.smoothness);
+            glUniform2f(p.Loc("uShine"), std::exp2(10.0f * smooth + 1.0f), 0.04f + 0.5f * smooth * smooth);
+            const int kind = static_cast<int>(mat.texture);
+            if (kind > 0 && kind < 4) {
+                glBindTexture(GL_TEXTURE_2D, patternTextures[kind]);
+                glUniform2f(p.Loc("uTiling"), mat.tiling.x, mat.tiling.y);
+                glUniform1f(p.Loc("uTexStrength"), Mathf::Clamp01(mat.textureStrength));
+            }
+            glBindVertexArray(it.mesh->vao);
+            glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats.drawCalls;
+            ++stats.meshesDrawn;
+            stats.triangles += it.mesh->indexCount / 3;
+        }
+    };
+    auto drawPass = [&](const std::vector<DrawItem>& solid, const std::vector<DrawItem>& clear) {
+        drawItems(solid);
+        if (!clear.empty()) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            drawItems(clear);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+        }
+    };
+    // The hands first, in their own sliver of depth: nothing of the world can cover them.
+    if (!handsSolid.empty() || !handsClear.empty()) {
+        glDepthRange(0.0, kFirstPersonDepth);
+        drawPass(handsSolid, handsClear);
+    }
+    glDepthRange(kFirstPersonDepth, 1.0);
+    drawPass(solid, clear);
+}
+
+void Renderer::Impl::ParticlePass(const FrameData& f, bool post, RenderStats& stats) {
+    // particles: lit on the CPU by the chosen f.lights (no shadows), two blend passes
+    const Vector3 right = f.camRot * Vector3::right(), up = f.camRot * Vector3::up(), forward = f.camRot * Vector3::forward();
+    std::vector<const Light*> used;
+    for (auto* list : {&f.spots, &f.points, &f.dirs})
+        for (const LightPick& s : *list) used.push_back(s.light);
+    auto lightAt = [&](Vector3 p) {
+        Vector3 c = f.fu.ambient;
+        for (const Light* l : used) {
+            const float v = l->Illuminance(p);
+            if (v > 0) c += Linear(l->color) * v;
+        }
+        return c;
+    };
+    std::vector<float> alphaVerts, addVerts;
+    auto quad = [](std::vector<float>& out, Vector3 a, Vector3 b, Vector3 c, Vector3 d, float shape, Vector3 rgb, float alpha) {
+        const Vector3 pts[6] = {a, b, c, a, c, d};
+        const float uvs[6][2] = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
+        for (int i = 0; i < 6; ++i)
+            out.insert(out.end(), {pts[i].x, pts[i].y, pts[i].z, uvs[i][0], uvs[i][1], shape, rgb.x, rgb.y, rgb.z, alpha});
+    };
+    for (const ParticleEffect* e : f.effects) {
+        const Vector3 base = Linear(e->color);
+        for (const Particle& p : e->particles()) {
+            if (Vector3::Dot(p.position - f.camPos, forward) < f.nearClip) continue;
+            const float life = Mathf::Clamp01(p.age / p.lifetime);
+            ++stats.particles;
+            switch (e->kind) {
+                case ParticleKind::Rain: {
+                    // A streak along the fall, as the eye sees fast drops.
+                    const Vector3 tail = p.position - p.velocity * 0.035f;
+                    const Vector3 axis = (p.position - tail).normalized();
+                    Vector3 side = Vector3::Cross(axis, (f.camPos - p.position).normalized()).normalized() * (p.size * 0.5f);
+                    if (side.sqrMagnitude() == 0) side = right * (p.size * 0.5f);
+                    const Vector3 rgb = Vector3::Scale(base, lightAt(p.position)) * 0.8f;
+                    quad(addVerts, tail - side, p.position - side, p.position + side, tail + side, 1.0f, rgb, 1.0f);
+                    break;
+                }
+                case ParticleKind::Smoke:
+                case ParticleKind::BloodSplash: {
+                    const bool smoke = e->kind == ParticleKind::Smoke;
+                    const float s = p.size * (smoke ? 1.0f + 2.0f * life : 1.0f - 0.4f * life);
+                    const float fade = smoke ? std::min(life * 5.0f, 1.0f) * (1.0f - life) * 0.45f : (1.0f - life * life) * 0.9f;
+                    const Vector3 rgb = Vector3::Scale(base, lightAt(p.position));
+                    const Vector3 r = right * s, u = up * s;
+                    quad(alphaVerts, p.position - r - u, p.position - r + u, p.position + r + u, p.position + r - u, 0.0f, rgb,
+                         fade * e->color.a);
+                    break;
+                }
+                case ParticleKind::MuzzleFlash:
+                case ParticleKind::Flicker: {
+                    float glow = 1.0f - life;
+                    if (e->kind == ParticleKind::Flicker) {
+                        const float blink = std::sin(p.age * (25.0f + 20.0f * p.seed) + p.seed * 40.0f);
+                        glow *= blink > 0.2f ? 1.0f : 0.15f;
+                    }
+                    const float s = p.size * (e->kind == ParticleKind::MuzzleFlash ? 1.0f + life : 1.0f);
+                    const Vector3 rgb = base * (glow * 3.0f * e->color.a);
+                    const Vector3 r = right * s, u = up * s;
+                    quad(addVerts, p.position - r - u, p.position - r + u, p.position + r + u, p.position + r - u, 0.0f, rgb, 1.0f);
+                    break;
+                }
+            }
+        }
+    }
+    if (!alphaVerts.empty() || !addVerts.empty()) {
+        if (Program* pp = ParticleProgram(f.fogMode, post)) {
+            Prepare(*pp, f.fu);
+            glBindVertexArray(particleVao);
+            glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+            glEnable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
+            auto pass = [&](const std::vector<float>& verts, bool additive) {
+                if (verts.empty()) return;
+                glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+                glUniform1i(pp->Loc("uAdditive"), additive ? 1 : 0);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(), GL_STREAM_DRAW);
+                glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 10));
+                ++stats.drawCalls;
+            };
+            pass(alphaVerts, false);
+            pass(addVerts, true);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+        }
+    }
+}
+
+void Renderer::Impl::InterfacePass(const UIDrawList& ui, const FrameData* f, int width, int height, RenderStats& stats) {
+    // the interface, back to front, batched while the texture stays the same
+    if (!ui.canvases.empty()) {
+        glUseProgram(uiProgram);
+        glUniform2f(uiScreen, static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(uiTex, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (ui.atlas) UpdateAtlas(*ui.atlas);
+        // The interface is laid out for the screen size it was given; stretch it to ours.
+        const float sx = ui.screenWidth > 0 ? static_cast<float>(width) / static_cast<float>(ui.screenWidth) : 1.0f;
+        const float sy = ui.screenHeight > 0 ? static_cast<float>(height) / static_cast<float>(ui.screenHeight) : 1.0f;
+        GLuint batchTexture = 0;
+        int batchCoverage = 0;
+        auto flush = [&]() {
+            if (uiVerts.empty()) return;
+            if (sx != 1.0f || sy != 1.0f)
+                for (UIVertex& v : uiVerts) v.position = Vector2(v.position.x * sx, v.position.y * sy);
+            glBindTexture(GL_TEXTURE_2D, batchTexture);
+            glUniform1i(uiCoverage, batchCoverage);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVerts.size() * sizeof(UIVertex)), uiVerts.data(), GL_STREAM_DRAW);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVerts.size()));
+            ++stats.drawCalls;
+            stats.uiTriangles += static_cast<int>(uiVerts.size() / 3);
+            uiVerts.clear();
+        };
+        auto use = [&](GLuint texture, int coverage) {
+            if (texture == batchTexture && coverage == batchCoverage) return;
+            flush();
+            batchTexture = texture;
+            batchCoverage = coverage;
+        };
+        for (const UICanvasBatch& batch : ui.canvases) {
+            if (batch.commands.empty()) continue;
+            flush();
+            // A world-space canvas sits at its pivot's depth: walls in front of it hide it.
+            float depth = 0;
+            if (batch.worldSpace) {
+                if (!f) continue;
+                const Vector3 a = batch.worldAnchor;
+                const float cz = f->viewProj(2, 0) * a.x + f->viewProj(2, 1) * a.y + f->viewProj(2, 2) * a.z + f->viewProj(2, 3);
+                const float cw = f->viewProj(3, 0) * a.x + f->viewProj(3, 1) * a.y + f->viewProj(3, 2) * a.z + f->viewProj(3, 3);
+                if (cw <= 0) continue;
+                depth = Mathf::Clamp(cz / cw, -1.0f, 1.0f);
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
+                glDepthMask(GL_FALSE);
+            } else {
+                glDisable(GL_DEPTH_TEST);
+            }
+            glUniform1f(uiDepth, depth);
+            for (const UIDrawCommand& cmd : batch.commands) {
+                if (cmd.kind == UIDrawCommand::Kind::Quad) {
+                    if (cmd.quad.color.a <= 0) continue;
+                    use(PictureTextureFor(cmd.quad.picture), 0);
+                    cmd.quad.AppendTriangles(uiVerts);
+                } else if (atlasTexture) {
+                    use(atlasTexture, 1);
+                    for (const UIGlyphQuad& g : cmd.glyphs) {
+                        if (g.color.a <= 0) continue;
+                        const Vector2 uv[4] = {{g.uvMin.x, g.uvMax.y}, {g.uvMin.x, g.uvMin.y}, {g.uvMax.x, g.uvMin.y}, {g.uvMax.x, g.uvMax.y}};
+                        for (int i : {0, 1, 2, 0, 2, 3}) uiVerts.push_back({g.corners[i], uv[i], g.color});
+                    }
+                }
+            }
+            flush();
+        }
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    }
+}
+
 void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int height, uint64_t frame) {
     Impl& m = *impl_;
     stats_ = {};
@@ -542,403 +966,17 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear((camera && camera->clearFlags == CameraClearFlags::Depth ? 0 : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT);
 
-    const bool drawWorld = camera && World::CurrentOrNull();
-    Matrix4x4 viewProj;
-    if (drawWorld) {
-        const float aspect = static_cast<float>(width) / static_cast<float>(height);
-        viewProj = camera->projectionMatrix(aspect) * camera->worldToCameraMatrix();
-        const Frustum frustum = FrustumOf(viewProj);
-        const Transform* camT = camera->transform();
-        const Vector3 camPos = camT->position();
-
-        // ---- gather what the world holds
-        const uint32_t firstPersonLayers = camera->firstPersonLayers;
-        std::vector<const MeshRenderer*> renderers, firstPerson;
-        std::vector<const Light*> lights;
-        std::vector<const ParticleEffect*> effects;
-        World::Current().VisitLoadedObjects([&](GameObject* go) {
-            if (!go->activeInHierarchy()) return true;
-            for (Component* c : go->components()) {
-                if (!c->enabled()) continue;
-                if (auto* r = dynamic_cast<const MeshRenderer*>(c)) (OnLayers(r, firstPersonLayers) ? firstPerson : renderers).push_back(r);
-                else if (auto* l = dynamic_cast<const Light*>(c)) lights.push_back(l);
-                else if (auto* p = dynamic_cast<const ParticleEffect*>(c)) effects.push_back(p);
-            }
-            return true;
-        });
-        const RenderSettings* settings = RenderSettings::Active();
-        FrameUniforms fu;
-        fu.viewProj = viewProj;
-        fu.camPos = camPos;
-        fu.ambient = Linear(settings ? settings->ambientLight : Color(0.05f, 0.05f, 0.06f));
-        fu.fogColor = settings ? Linear(settings->fogColor) : Vector3();
-        const int fogMode = settings && settings->fog ? static_cast<int>(settings->fogMode) : -1;
-        if (settings) {
-            fu.fog[1] = std::max(settings->fogDensity, 0.0f);
-            fu.fog[2] = settings->fogStartDistance;
-            fu.fog[3] = settings->fogEndDistance;
-            fu.scatter = std::max(settings->fogScattering, 0.0f) * 0.012f;
-        }
-        fu.screen[0] = 1.0f / static_cast<float>(width);
-        fu.screen[1] = 1.0f / static_cast<float>(height);
-        fu.screen[2] = aspect;
-        fu.screen[3] = static_cast<float>(frame % 97) * 13.0f;
-
-        // ---- choose the lights: the shadow caster first, then by how close their reach comes
-        const Light* shadowLight = nullptr;
-        std::vector<LightPick> spots, points, dirs;
-        const Vector3 camForward = camT->forward();
-        Vector3 shadowOrigin;
-        for (const Light* l : lights) {
-            if (l->intensity <= 0) continue;
-            Vector3 p = l->transform()->position();
-            if (l->type == LightType::Directional) {
-                dirs.push_back({l, 0, p});
-                continue;
-            }
-            // A light in the viewer's hands shines from the eye's plane at the furthest: the
-            // body keeps the eye off the walls, not the hands.
-            if (OnLayers(l, firstPersonLayers)) p -= camForward * std::max(0.0f, Vector3::Dot(p - camPos, camForward));
-            if (l->range <= 0 || !Visible(frustum, Bounds(p, Vector3(2, 2, 2) * l->range))) continue;
-            const float score = Vector3::Distance(p, camPos) - l->range;
-            if (l->type == LightType::Spot) {
-                spots.push_back({l, score, p});
-                if (l->shadows != LightShadows::None && (!shadowLight || l->intensity > shadowLight->intensity)) {
-                    shadowLight = l;
-                    shadowOrigin = p;
-                }
-            } else {
-                points.push_back({l, score, p});
-            }
-        }
-        for (LightPick& s : spots)
-            if (s.light == shadowLight) s.score = -1e30f;
-        auto byScore = [](const LightPick& a, const LightPick& b) { return a.score < b.score; };
-        std::stable_sort(spots.begin(), spots.end(), byScore);
-        std::stable_sort(points.begin(), points.end(), byScore);
-        if (dirs.size() > static_cast<size_t>(kMaxDirs)) dirs.resize(kMaxDirs);
-        if (spots.size() > static_cast<size_t>(kMaxSpots)) spots.resize(kMaxSpots);
-        const size_t room = static_cast<size_t>(kMaxLights) - std::min<size_t>(kMaxLights, dirs.size() + spots.size());
-        if (points.size() > std::min(room, static_cast<size_t>(kMaxPoints))) points.resize(std::min(room, static_cast<size_t>(kMaxPoints)));
-        stats_.lights = static_cast<int>(spots.size() + points.size() + dirs.size());
-        for (const LightPick& s : spots) {
-            const Light& l = *s.light;
-            const Vector3 p = s.origin, d = l.transform()->forward(), c = Linear(l.color) * l.intensity;
-            const float outer = std::cos(Mathf::Clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad);
-            const float inner = std::cos(Mathf::Clamp(l.innerSpotAngle, 0.0f, l.spotAngle - 0.5f) * 0.5f * Mathf::Deg2Rad);
-            fu.spotPos.insert(fu.spotPos.end(), {p.x, p.y, p.z, l.range});
-            fu.spotDir.insert(fu.spotDir.end(), {d.x, d.y, d.z, outer});
-            fu.spotColor.insert(fu.spotColor.end(), {c.x, c.y, c.z, inner});
-        }
-        for (const LightPick& s : points) {
-            const Light& l = *s.light;
-            const Vector3 p = s.origin, c = Linear(l.color) * l.intensity;
-            fu.pointPos.insert(fu.pointPos.end(), {p.x, p.y, p.z, l.range});
-            fu.pointColor.insert(fu.pointColor.end(), {c.x, c.y, c.z});
-        }
-        for (const LightPick& s : dirs) {
-            const Light& l = *s.light;
-            const Vector3 d = l.transform()->forward(), c = Linear(l.color) * l.intensity;
-            fu.dirDir.insert(fu.dirDir.end(), {d.x, d.y, d.z});
-            fu.dirColor.insert(fu.dirColor.end(), {c.x, c.y, c.z});
-        }
-
-        // ---- the shadow map
-        int shadowMode = 0;
-        if (shadowLight) {
-            m.EnsureShadowTarget();
-            const Transform* lt = shadowLight->transform();
-            const Matrix4x4 lightView = (Matrix4x4::Translate(shadowOrigin) * Matrix4x4::Rotate(lt->rotation())).inverse();
-            const float fov = Mathf::Clamp(shadowLight->spotAngle + 4.0f, 2.0f, 170.0f);
-            fu.shadowMatrix = Matrix4x4::Perspective(fov, 1.0f, 0.05f, std::max(shadowLight->range, 0.1f)) * lightView;
-            fu.shadow[0] = 1.0f / static_cast<float>(m.shadowSize);
-            fu.shadow[1] = Mathf::Clamp01(shadowLight->shadowStrength);
-            const Frustum lightFrustum = FrustumOf(fu.shadowMatrix);
-            glBindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
-            glViewport(0, 0, m.shadowSize, m.shadowSize);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LEQUAL);
-            glDisable(GL_CULL_FACE);
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.5f, 3.0f);
-            glUseProgram(m.depthProgram);
-            SetMatrix(m.depthViewProj, fu.shadowMatrix);
-            for (const MeshRenderer* r : renderers) {
-                if (!r->castShadows || r->material.color.a < 0.5f) continue;
-                if (!Visible(lightFrustum, r->worldBounds())) continue;
-                GpuMesh* g = m.Upload(*r);
-                if (!g) continue;
-                SetMatrix(m.depthModel, r->transform()->localToWorldMatrix());
-                glBindVertexArray(g->vao);
-                glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
-                ++stats_.drawCalls;
-                ++stats_.shadowCasters;
-            }
-            glDisable(GL_POLYGON_OFFSET_FILL);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glViewport(0, 0, width, height);
-            shadowMode = shadowLight->shadows == LightShadows::Soft ? 2 : 1;
-            stats_.shadowMap = true;
-        }
-
-        // ---- solid meshes, then see-through ones back to front
-        MeshVariant base;
-        base.spots = static_cast<int>(spots.size());
-        base.points = static_cast<int>(points.size());
-        base.dirs = static_cast<int>(dirs.size());
-        base.fogMode = fogMode;
-        base.post = postEffects_;
-        std::vector<DrawItem> solid, clear, handsSolid, handsClear;
-        auto collect = [&](const MeshRenderer* r, std::vector<DrawItem>& solid, std::vector<DrawItem>& clear) {
-            const Bounds b = r->worldBounds();
-            if (!Visible(frustum, b)) {
-                ++stats_.meshesCulled;
-                return;
-            }
-            GpuMesh* g = m.Upload(*r);
-            if (!g) return;
-            MeshVariant v = base;
-            const int kind = static_cast<int>(r->material.texture);
-            v.textured = kind > 0 && kind < 4 && r->material.textureStrength > 0;
-            v.shadow = r->receiveShadows ? shadowMode : 0;
-            Program* program = m.MeshProgram(v);
-            if (!program) return;
-            DrawItem item{r, g, r->transform()->localToWorldMatrix(), Vector3::Distance(b.center, camPos), program};
-            (r->material.color.a < 0.999f ? clear : solid).push_back(item);
-        };
-        for (const MeshRenderer* r : renderers) collect(r, solid, clear);
-        for (const MeshRenderer* r : firstPerson) collect(r, handsSolid, handsClear);
-        // Solid ones grouped by program, near to far within a group (the depth test then skips
-        // hidden pixels); see-through ones far to near.
-        auto sortItems = [](std::vector<DrawItem>& solid, std::vector<DrawItem>& clear) {
-            std::sort(solid.begin(), solid.end(), [](const DrawItem& a, const DrawItem& b) {
-                return a.program != b.program ? a.program->id < b.program->id : a.distance < b.distance;
-            });
-            std::sort(clear.begin(), clear.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
-        };
-        sortItems(solid, clear);
-        sortItems(handsSolid, handsClear);
-
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CW);  // faces wound clockwise seen from outside, in this left-handed world
-        glDisable(GL_BLEND);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, m.shadowTexture);
-        glActiveTexture(GL_TEXTURE0);
-        auto drawItems = [&](const std::vector<DrawItem>& items) {
-            for (const DrawItem& it : items) {
-                Program& p = *it.program;
-                m.Prepare(p, fu);
-                const Material& mat = it.renderer->material;
-                SetMatrix(p.Loc("uModel"), it.model);
-                const auto nm = NormalMatrix(it.model);
-                glUniformMatrix3fv(p.Loc("uNormalMatrix"), 1, GL_FALSE, nm.data());
-                const Vector3 albedo = Linear(mat.color), emission = Linear(mat.emissionColor);
-                glUniform3f(p.Loc("uAlbedo"), albedo.x, albedo.y, albedo.z);
-                glUniform1f(p.Loc("uAlpha"), Mathf::Clamp01(mat.color.a));
-                glUniform3f(p.Loc("uEmission"), emission.x, emission.y, emission.z);
-                const float smooth = Mathf::Clamp01(mat.smoothness);
-                glUniform2f(p.Loc("uShine"), std::exp2(10.0f * smooth + 1.0f), 0.04f + 0.5f * smooth * smooth);
-                const int kind = static_cast<int>(mat.texture);
-                if (kind > 0 && kind < 4) {
-                    glBindTexture(GL_TEXTURE_2D, m.patternTextures[kind]);
-                    glUniform2f(p.Loc("uTiling"), mat.tiling.x, mat.tiling.y);
-                    glUniform1f(p.Loc("uTexStrength"), Mathf::Clamp01(mat.textureStrength));
-                }
-                glBindVertexArray(it.mesh->vao);
-                glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-                ++stats_.drawCalls;
-                ++stats_.meshesDrawn;
-                stats_.triangles += it.mesh->indexCount / 3;
-            }
-        };
-        auto drawPass = [&](const std::vector<DrawItem>& solid, const std::vector<DrawItem>& clear) {
-            drawItems(solid);
-            if (!clear.empty()) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glDepthMask(GL_FALSE);
-                drawItems(clear);
-                glDepthMask(GL_TRUE);
-                glDisable(GL_BLEND);
-            }
-        };
-        // The hands first, in their own sliver of depth: nothing of the world can cover them.
-        if (!handsSolid.empty() || !handsClear.empty()) {
-            glDepthRange(0.0, kFirstPersonDepth);
-            drawPass(handsSolid, handsClear);
-        }
-        glDepthRange(kFirstPersonDepth, 1.0);
-        drawPass(solid, clear);
-
-        // ---- particles: lit on the CPU by the chosen lights (no shadows), two blend passes
-        const Quaternion camRot = camT->rotation();
-        const Vector3 right = camRot * Vector3::right(), up = camRot * Vector3::up(), forward = camRot * Vector3::forward();
-        std::vector<const Light*> used;
-        for (auto* list : {&spots, &points, &dirs})
-            for (const LightPick& s : *list) used.push_back(s.light);
-        auto lightAt = [&](Vector3 p) {
-            Vector3 c = fu.ambient;
-            for (const Light* l : used) {
-                const float v = l->Illuminance(p);
-                if (v > 0) c += Linear(l->color) * v;
-            }
-            return c;
-        };
-        std::vector<float> alphaVerts, addVerts;
-        auto quad = [](std::vector<float>& out, Vector3 a, Vector3 b, Vector3 c, Vector3 d, float shape, Vector3 rgb, float alpha) {
-            const Vector3 pts[6] = {a, b, c, a, c, d};
-            const float uvs[6][2] = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
-            for (int i = 0; i < 6; ++i)
-                out.insert(out.end(), {pts[i].x, pts[i].y, pts[i].z, uvs[i][0], uvs[i][1], shape, rgb.x, rgb.y, rgb.z, alpha});
-        };
-        for (const ParticleEffect* e : effects) {
-            const Vector3 base = Linear(e->color);
-            for (const Particle& p : e->particles()) {
-                if (Vector3::Dot(p.position - camPos, forward) < camera->nearClipPlane) continue;
-                const float life = Mathf::Clamp01(p.age / p.lifetime);
-                ++stats_.particles;
-                switch (e->kind) {
-                    case ParticleKind::Rain: {
-                        // A streak along the fall, as the eye sees fast drops.
-                        const Vector3 tail = p.position - p.velocity * 0.035f;
-                        const Vector3 axis = (p.position - tail).normalized();
-                        Vector3 side = Vector3::Cross(axis, (camPos - p.position).normalized()).normalized() * (p.size * 0.5f);
-                        if (side.sqrMagnitude() == 0) side = right * (p.size * 0.5f);
-                        const Vector3 rgb = Vector3::Scale(base, lightAt(p.position)) * 0.8f;
-                        quad(addVerts, tail - side, p.position - side, p.position + side, tail + side, 1.0f, rgb, 1.0f);
-                        break;
-                    }
-                    case ParticleKind::Smoke:
-                    case ParticleKind::BloodSplash: {
-                        const bool smoke = e->kind == ParticleKind::Smoke;
-                        const float s = p.size * (smoke ? 1.0f + 2.0f * life : 1.0f - 0.4f * life);
-                        const float fade = smoke ? std::min(life * 5.0f, 1.0f) * (1.0f - life) * 0.45f : (1.0f - life * life) * 0.9f;
-                        const Vector3 rgb = Vector3::Scale(base, lightAt(p.position));
-                        const Vector3 r = right * s, u = up * s;
-                        quad(alphaVerts, p.position - r - u, p.position - r + u, p.position + r + u, p.position + r - u, 0.0f, rgb,
-                             fade * e->color.a);
-                        break;
-                    }
-                    case ParticleKind::MuzzleFlash:
-                    case ParticleKind::Flicker: {
-                        float glow = 1.0f - life;
-                        if (e->kind == ParticleKind::Flicker) {
-                            const float blink = std::sin(p.age * (25.0f + 20.0f * p.seed) + p.seed * 40.0f);
-                            glow *= blink > 0.2f ? 1.0f : 0.15f;
-                        }
-                        const float s = p.size * (e->kind == ParticleKind::MuzzleFlash ? 1.0f + life : 1.0f);
-                        const Vector3 rgb = base * (glow * 3.0f * e->color.a);
-                        const Vector3 r = right * s, u = up * s;
-                        quad(addVerts, p.position - r - u, p.position - r + u, p.position + r + u, p.position + r - u, 0.0f, rgb, 1.0f);
-                        break;
-                    }
-                }
-            }
-        }
-        if (!alphaVerts.empty() || !addVerts.empty()) {
-            if (Program* pp = m.ParticleProgram(fogMode, postEffects_)) {
-                m.Prepare(*pp, fu);
-                glBindVertexArray(m.particleVao);
-                glBindBuffer(GL_ARRAY_BUFFER, m.particleVbo);
-                glEnable(GL_BLEND);
-                glDepthMask(GL_FALSE);
-                glDisable(GL_CULL_FACE);
-                auto pass = [&](const std::vector<float>& verts, bool additive) {
-                    if (verts.empty()) return;
-                    glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-                    glUniform1i(pp->Loc("uAdditive"), additive ? 1 : 0);
-                    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(), GL_STREAM_DRAW);
-                    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 10));
-                    ++stats_.drawCalls;
-                };
-                pass(alphaVerts, false);
-                pass(addVerts, true);
-                glDepthMask(GL_TRUE);
-                glDisable(GL_BLEND);
-            }
-        }
+    std::unique_ptr<FrameData> world;
+    if (camera && World::CurrentOrNull()) {
+        world = std::make_unique<FrameData>();
+        m.Gather(*camera, width, height, frame, *world, stats_);
+        m.ShadowPass(*world, stats_);
+        m.MeshPass(*world, postEffects_, stats_);
+        m.ParticlePass(*world, postEffects_, stats_);
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-
-    // ---- the interface, back to front, batched while the texture stays the same
-    if (ui && !ui->canvases.empty()) {
-        glUseProgram(m.uiProgram);
-        glUniform2f(m.uiScreen, static_cast<float>(width), static_cast<float>(height));
-        glUniform1i(m.uiTex, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindVertexArray(m.uiVao);
-        glBindBuffer(GL_ARRAY_BUFFER, m.uiVbo);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        if (ui->atlas) m.UpdateAtlas(*ui->atlas);
-        // The interface is laid out for the screen size it was given; stretch it to ours.
-        const float sx = ui->screenWidth > 0 ? static_cast<float>(width) / static_cast<float>(ui->screenWidth) : 1.0f;
-        const float sy = ui->screenHeight > 0 ? static_cast<float>(height) / static_cast<float>(ui->screenHeight) : 1.0f;
-        GLuint batchTexture = 0;
-        int batchCoverage = 0;
-        auto flush = [&]() {
-            if (m.uiVerts.empty()) return;
-            if (sx != 1.0f || sy != 1.0f)
-                for (UIVertex& v : m.uiVerts) v.position = Vector2(v.position.x * sx, v.position.y * sy);
-            glBindTexture(GL_TEXTURE_2D, batchTexture);
-            glUniform1i(m.uiCoverage, batchCoverage);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.uiVerts.size() * sizeof(UIVertex)), m.uiVerts.data(), GL_STREAM_DRAW);
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.uiVerts.size()));
-            ++stats_.drawCalls;
-            stats_.uiTriangles += static_cast<int>(m.uiVerts.size() / 3);
-            m.uiVerts.clear();
-        };
-        auto use = [&](GLuint texture, int coverage) {
-            if (texture == batchTexture && coverage == batchCoverage) return;
-            flush();
-            batchTexture = texture;
-            batchCoverage = coverage;
-        };
-        for (const UICanvasBatch& batch : ui->canvases) {
-            if (batch.commands.empty()) continue;
-            flush();
-            // A world-space canvas sits at its pivot's depth: walls in front of it hide it.
-            float depth = 0;
-            if (batch.worldSpace) {
-                if (!drawWorld) continue;
-                const Vector3 a = batch.worldAnchor;
-                const float cz = viewProj(2, 0) * a.x + viewProj(2, 1) * a.y + viewProj(2, 2) * a.z + viewProj(2, 3);
-                const float cw = viewProj(3, 0) * a.x + viewProj(3, 1) * a.y + viewProj(3, 2) * a.z + viewProj(3, 3);
-                if (cw <= 0) continue;
-                depth = Mathf::Clamp(cz / cw, -1.0f, 1.0f);
-                glEnable(GL_DEPTH_TEST);
-                glDepthFunc(GL_LEQUAL);
-                glDepthMask(GL_FALSE);
-            } else {
-                glDisable(GL_DEPTH_TEST);
-            }
-            glUniform1f(m.uiDepth, depth);
-            for (const UIDrawCommand& cmd : batch.commands) {
-                if (cmd.kind == UIDrawCommand::Kind::Quad) {
-                    if (cmd.quad.color.a <= 0) continue;
-                    use(m.PictureTextureFor(cmd.quad.picture), 0);
-                    cmd.quad.AppendTriangles(m.uiVerts);
-                } else if (m.atlasTexture) {
-                    use(m.atlasTexture, 1);
-                    for (const UIGlyphQuad& g : cmd.glyphs) {
-                        if (g.color.a <= 0) continue;
-                        const Vector2 uv[4] = {{g.uvMin.x, g.uvMax.y}, {g.uvMin.x, g.uvMin.y}, {g.uvMax.x, g.uvMin.y}, {g.uvMax.x, g.uvMax.y}};
-                        for (int i : {0, 1, 2, 0, 2, 3}) m.uiVerts.push_back({g.corners[i], uv[i], g.color});
-                    }
-                }
-            }
-            flush();
-        }
-        glDisable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-    }
+    if (ui) m.InterfacePass(*ui, world.get(), width, height, stats_);
     glDepthRange(0.0, 1.0);
     glBindVertexArray(0);
     if (m.frameNo % 120 == 0) m.DropDeadPictures();

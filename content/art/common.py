@@ -145,7 +145,7 @@ def surface_set(name, seed, size=256, grime=0.5, blood=0.0, bump=1.0, tiles=0, r
         albedo = albedo * (1 - mark[..., None]) + albedo * brown * mark[..., None]
     if blood > 0:
         b = fbm(seed + 5, size, 6, 4)
-        splash = np.clip((b - (0.68 - 0.12 * blood)) * 8, 0, 1)
+        splash = np.clip((b - (0.8 - 0.22 * blood)) * 8, 0, 1)  # more blood, more and larger splashes
         red = np.array([0.35, 0.03, 0.02])
         albedo = albedo * (1 - splash[..., None]) + red * splash[..., None]
         height = height - splash * 0.1
@@ -469,6 +469,37 @@ def skin_to(mesh, arm):
     select_only(mesh)
     bpy.ops.object.vertex_group_limit_total(limit=4)
     bpy.ops.object.vertex_group_normalize_all(lock_active=False)
+
+
+def proximity_weights(mesh, arm, group, bones):
+    """Re-weights the vertices of vertex group `group` (loose garments such as a coat skirt,
+    where heat weights wander) to the two nearest of `bones`, by inverse square distance to
+    each bone's segment, then drops the group."""
+    if group not in mesh.vertex_groups:
+        return
+    marker = mesh.vertex_groups[group].index
+    segs = [(b.name, b.head_local.copy(), b.tail_local.copy()) for b in arm.data.bones if b.name in bones]
+    groups = {g.name: g for g in mesh.vertex_groups}
+    for name, _, _ in segs:
+        if name not in groups:
+            groups[name] = mesh.vertex_groups.new(name=name)
+    for v in mesh.data.vertices:
+        if not any(g.group == marker for g in v.groups):
+            continue
+        d = []
+        for name, h, t in segs:
+            seg = t - h
+            k = max(0.0, min(1.0, (v.co - h).dot(seg) / max(seg.length_squared, 1e-9)))
+            d.append(((v.co - (h + seg * k)).length, name))
+        d.sort()
+        w = [1.0 / (x * x + 1e-4) for x, _ in d[:2]]
+        total = sum(w)
+        for g in list(mesh.vertex_groups):
+            if g.index != marker:
+                g.remove([v.index])
+        for (x, name), wi in zip(d[:2], w):
+            groups[name].add([v.index], wi / total, "REPLACE")
+    mesh.vertex_groups.remove(mesh.vertex_groups[group])
 
 
 # ------------------------------------------------------------------------------------------

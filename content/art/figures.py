@@ -124,6 +124,7 @@ def figure(out, name, look):
     mesh = C.join(parts, name)
     C.unwrap(mesh)
     C.skin_to(mesh, arm)
+    C.proximity_weights(mesh, arm, "garment", ("Hips", "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg", "RightLowerLeg"))
     print(name, "triangles", C.triangles(mesh))
     C.export(os.path.join(out, name + ".glb"), [arm])
 
@@ -202,6 +203,7 @@ def shell(name, mat, y_top, y_bottom, r_top, r_bottom, seed, ragged=0.04, verts=
     C.apply_modifiers(obj)
     C.smooth(obj)
     obj.data.materials.append(mat)
+    obj.vertex_groups.new(name="garment").add(list(range(len(obj.data.vertices))), 1.0, "REPLACE")
     return obj
 
 
@@ -218,7 +220,7 @@ def zombie_gown():
                     ("cloth", lambda p, n: True)],
         "extras": [lambda name, m, r: [shell(name + "_hem", m["cloth"], 0.92, 0.6, (0.2, 0.14), (0.25, 0.19), 3)],
                    lambda name, m, r: eyes(name, socket_mat=m["dark"], skin_mat=m["skin"])],
-        "build": 0.95, "gaunt": 0.85, "lean": 0.25, "bumps": 0.016, "seed": 1,
+        "build": 0.95, "gaunt": 0.85, "lean": 0.0, "bumps": 0.016, "seed": 1,
     }
 
 
@@ -236,7 +238,7 @@ def zombie_street():
                     ("skin", lambda p, n: abs(p.x) > 0.2 and p.y > 0.7),
                     ("jeans", lambda p, n: True)],
         "extras": [lambda name, m, r: eyes(name, socket_mat=m["dark"], skin_mat=m["skin"])],
-        "build": 1.05, "gaunt": 1.0, "lean": 0.15, "bumps": 0.013, "seed": 2,
+        "build": 1.05, "gaunt": 1.0, "lean": 0.0, "bumps": 0.013, "seed": 2,
     }
 
 
@@ -254,7 +256,7 @@ def zombie_nurse():
         "extras": [lambda name, m, r: [shell(name + "_skirt", m["dress"], 0.95, 0.58, (0.19, 0.13), (0.25, 0.19), 5, 0.02),
                                        cap(name + "_cap", m["dress"], 1.79, (0.16, 0.05, 0.12))],
                    lambda name, m, r: eyes(name, socket_mat=m["dark"], skin_mat=m["skin"])],
-        "build": 0.9, "gaunt": 0.9, "lean": 0.2, "bumps": 0.012, "seed": 3,
+        "build": 0.9, "gaunt": 0.9, "lean": 0.0, "bumps": 0.012, "seed": 3,
     }
 
 
@@ -288,7 +290,7 @@ def scare_figure():
         "extras": [lambda name, m, r: eyes(name, socket_mat=m["dark"], skin_mat=m["skin"], mouth=False),
                    lambda name, m, r: [C.sphere(name + "_mouth", 0.03, head_point(0, 1.6, 0.1), scale=(1, 0.4, 1.6),
                                                 segments=10, rings=6, mat=m["dark"])]],
-        "build": 0.85, "gaunt": 0.7, "lean": 0.35, "bumps": 0.02, "seed": 5,
+        "build": 0.85, "gaunt": 0.7, "lean": 0.0, "bumps": 0.02, "seed": 5,
     }
 
 
@@ -303,7 +305,7 @@ def scare_screamer():
         "extras": [lambda name, m, r: eyes(name, socket_mat=m["dark"], skin_mat=m["skin"], size=0.024, mouth=False),
                    lambda name, m, r: [C.sphere(name + "_mouth", 0.04, head_point(0, 1.595, 0.095), scale=(0.9, 0.5, 1.9),
                                                 segments=10, rings=6, mat=m["dark"])]],
-        "build": 0.8, "gaunt": 0.65, "lean": 0.1, "bumps": 0.022, "seed": 7,
+        "build": 0.8, "gaunt": 0.65, "lean": 0.0, "bumps": 0.022, "seed": 7,
     }
 
 

@@ -38,6 +38,23 @@ void ExpectWeightsFollowTheRig(const nw::Model& model, const nw::RigDefinition& 
         const nw::Quaternion parentRot = rot * nw::Quaternion::Inverse(def.rotation);
         rest[b] = parent + parentRot * def.position;
     }
+    // Each bone as a segment from its head along its box (the part of the body it carries).
+    std::vector<nw::Vector3> tail(rig.bones.size());
+    for (size_t b = 0; b < rig.bones.size(); ++b) {
+        nw::Quaternion rot = rig.bones[b].rotation;
+        for (int p = rig.bones[b].parent; p >= 0; p = rig.bones[static_cast<size_t>(p)].parent)
+            rot = rig.bones[static_cast<size_t>(p)].rotation * rot;
+        const nw::Vector3 c = rot * rig.bones[b].boxCenter;
+        tail[b] = nw::Vector3{rest[b].x + 2 * c.x, rest[b].y + 2 * c.y, rest[b].z + 2 * c.z};
+    }
+    auto segmentDistance = [&](nw::Vector3 p, size_t b) {
+        const nw::Vector3 a = rest[b], d{tail[b].x - a.x, tail[b].y - a.y, tail[b].z - a.z};
+        const float len2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        float t = len2 > 1e-8f ? ((p.x - a.x) * d.x + (p.y - a.y) * d.y + (p.z - a.z) * d.z) / len2 : 0.0f;
+        t = std::clamp(t, 0.0f, 1.0f);
+        return Distance(p, nw::Vector3{a.x + d.x * t, a.y + d.y * t, a.z + d.z * t});
+    };
+    std::vector<std::vector<float>> gaps(bones.size());
     std::vector<nw::Vector3> sum(bones.size());
     std::vector<int> count(bones.size(), 0);
     for (size_t n = 0; n < model.nodes.size(); ++n) {
@@ -55,6 +72,7 @@ void ExpectWeightsFollowTheRig(const nw::Model& model, const nw::RigDefinition& 
                 const nw::Vector3 at = toRoot.MultiplyPoint3x4(p.positions[v]);
                 sum[j] = nw::Vector3{sum[j].x + at.x, sum[j].y + at.y, sum[j].z + at.z};
                 ++count[j];
+                gaps[j].push_back(segmentDistance(at, static_cast<size_t>(bones[j])));
             }
     }
     for (size_t j = 0; j < bones.size(); ++j) {
@@ -62,6 +80,10 @@ void ExpectWeightsFollowTheRig(const nw::Model& model, const nw::RigDefinition& 
         const nw::Vector3 centre{sum[j].x / count[j], sum[j].y / count[j], sum[j].z / count[j]};
         const nw::Vector3 head = rest[static_cast<size_t>(bones[j])];
         const std::string& name = rig.bones[static_cast<size_t>(bones[j])].name;
+        // most of what a bone moves lies close along it (a rest pose built with other rotations
+        // would carry the arms off their bones)
+        std::nth_element(gaps[j].begin(), gaps[j].begin() + static_cast<std::ptrdiff_t>(gaps[j].size() / 2), gaps[j].end());
+        EXPECT_LT(gaps[j][gaps[j].size() / 2], 0.2f) << name << ": the median vertex is that far from the bone";
         EXPECT_LT(Distance(centre, head), 0.5f)
             << name << ": vertices centre on " << nw::ToString(centre) << ", the bone rests at " << nw::ToString(head);
         // Left stays left: the bone's own side is nearer than its mirror twin's.

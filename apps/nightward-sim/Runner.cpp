@@ -36,7 +36,7 @@ struct Failure {
     std::string text;
 };
 
-const char* const kTopKeys[] = {"description", "scene", "scenes", "prefs", "offline", "remoteConfig", "seed", "fps", "steps"};
+const char* const kTopKeys[] = {"description", "scene", "scenes", "prefs", "offline", "remoteConfig", "ads", "seed", "fps", "steps"};
 
 std::string Short(const json& j) {
     std::string s = j.dump();
@@ -74,6 +74,7 @@ public:
         Probe::ClearAll();
         Probe::SetSetting("offline", doc_.value("offline", false));
         if (doc_.contains("remoteConfig")) Probe::SetSetting("remoteConfig", doc_["remoteConfig"]);
+        if (doc_.contains("ads")) Probe::SetSetting("ads", doc_["ads"]);
         Start();
         const json& steps = doc_["steps"];
         for (size_t i = 0; i < steps.size(); ++i) Step(steps[i], static_cast<int>(i));

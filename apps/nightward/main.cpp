@@ -18,7 +18,9 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/io/Json.h"
 #include "engine/time/Engine.h"
+#include "platform/desktop/DesktopAds.h"
 
 namespace {
 volatile std::sig_atomic_t gStop = 0;
@@ -39,6 +41,9 @@ void PrintHelp() {
         "  --vsync, --no-vsync   wait for the display between frames or not (default: wait)\n"
         "  --seed N              seed of the game's random draws (default 1)\n"
         "  --offline             report no network\n"
+        "  --remote-config URL   fetch the remote values (ad switches, live version) from this\n"
+        "                        http:// address (apps/nightward-config-server serves one)\n"
+        "  --ads-config FILE     how the desktop ad networks behave: fill rate, delays, failures\n"
         "  --data-dir PATH       keep preferences, saves and screenshots here\n"
         "  --dump-state PATH     write every object's placement and fields as JSON at the end\n"
         "  --verbose             print information lines of the log too\n"
@@ -71,7 +76,7 @@ bool ParseCount(const std::string& text, long& out) {
 int main(int argc, char** argv) {
     nw::EngineOptions options;
     nw::WindowOptions windowOptions;
-    std::string scene, screenshot, dumpState;
+    std::string scene, screenshot, dumpState, remoteConfig, adsConfig;
     long frames = -1;
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
@@ -105,6 +110,10 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.seed = static_cast<uint32_t>(seed);
+        } else if (a == "--remote-config") {
+            remoteConfig = value("an http:// address");
+        } else if (a == "--ads-config") {
+            adsConfig = value("a JSON file");
         } else if (a == "--offline") {
             options.offline = true;
         } else if (a == "--data-dir") {
@@ -148,6 +157,21 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     nw::Probe::SetSetting("offline", options.offline);
+    if (!remoteConfig.empty()) nw::Probe::SetSetting("remoteConfigUrl", remoteConfig);
+    if (!adsConfig.empty()) {
+        auto parsed = nw::ParseJsonFile(adsConfig);
+        if (!parsed.Ok()) {
+            std::fprintf(stderr, "nightward: --ads-config: %s\n", parsed.Error().c_str());
+            return 2;
+        }
+        std::string why;
+        nw::DesktopAdsSettings::FromJson(*parsed, &why);
+        if (!why.empty()) {
+            std::fprintf(stderr, "nightward: --ads-config %s: %s\n", adsConfig.c_str(), why.c_str());
+            return 2;
+        }
+        nw::Probe::SetSetting("ads", *parsed);
+    }
 
     options.headless = headless;
     options.width = windowOptions.width;

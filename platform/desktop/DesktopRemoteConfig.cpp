@@ -125,8 +125,20 @@ void DesktopRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration, std::
         if (done) MainThread::Post(token, [done] { done(TaskStatus::Faulted); });
         return;
     }
+    const std::string address = Address();
+    if (address.empty()) {
+        // Nobody to ask (no --remote-config, no $NIGHTWARD_REMOTE_CONFIG): a plain failure,
+        // said once at information level, since a game without a server is a normal set-up.
+        lock.unlock();
+        static bool said = false;
+        if (!said) Log::Info(std::string(kWho) + "no server address (start the game with --remote-config URL or set NIGHTWARD_REMOTE_CONFIG)");
+        said = true;
+        Answer a;
+        Finish(Job{token, generation, address, std::move(done)}, std::move(a));
+        return;
+    }
     info_.lastFetchStatus = LastFetchStatus::Pending;
-    jobs_.push_back(Job{token, generation, Address(), std::move(done)});
+    jobs_.push_back(Job{token, generation, address, std::move(done)});
     lock.unlock();
     wake_.notify_all();
 }

@@ -73,6 +73,7 @@ public:
         if (doc_.contains("prefs")) SetPrefs(doc_["prefs"], -1, "prefs");
         Probe::ClearAll();
         Probe::SetSetting("offline", doc_.value("offline", false));
+        Probe::SetSetting("scenarioNetwork", true);
         if (doc_.contains("remoteConfig")) Probe::SetSetting("remoteConfig", doc_["remoteConfig"]);
         if (doc_.contains("ads")) Probe::SetSetting("ads", doc_["ads"]);
         Start();

@@ -40,6 +40,8 @@ NetworkReachability DesktopReachability::internetReachability() {
     const nlohmann::json offline = Probe::Setting("offline");
     if (offline.is_boolean()) {
         if (offline.get<bool>()) return NetworkReachability::NotReachable;
+        // A scenario's word is all there is: online means online, whatever this machine has.
+        if (Probe::Setting("scenarioNetwork") == true) return NetworkReachability::ReachableViaLocalAreaNetwork;
     } else if (Engine* e = Engine::CurrentOrNull(); e && e->options().offline) {
         return NetworkReachability::NotReachable;
     }

@@ -31,7 +31,8 @@ private:
 // Reachability from the kernel's routing tables: reachable when an IPv4 or IPv6 default route
 // is up on an interface that is not down; through a mobile modem (wwan, rmnet, ccmni, ppp)
 // that counts as carrier data, anything else as a local-area network. The probe setting
-// "offline" (the scenario runner, --offline) overrides it with "not reachable".
+// "offline" (the scenario runner, --offline) overrides it with "not reachable"; in a scenario
+// (probe setting "scenarioNetwork") "offline": false means a local-area network.
 class DesktopReachability final : public ReachabilityService {
 public:
     explicit DesktopReachability(std::filesystem::path procRoot = "/proc", std::filesystem::path sysRoot = "/sys");

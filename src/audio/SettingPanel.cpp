@@ -1,3 +1,4 @@
+#include "src/ads/AdManager.h"
 #include "src/audio/SettingPanel.h"
 
 #include <algorithm>
@@ -89,12 +90,12 @@ void SettingPanel::OnEnable() {
     SetFill(aimFillbar.get(), AimFill(aim));
 
     if (Text* v = versionNum.get()) v->text = std::string("Version_") + Application::version();
-    // Big banner: AdManager::ShowBigBanner() here, when the placement gate has a live instance.
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowBigBanner();
 }
 
 void SettingPanel::OnDisable() {
     if (canHideadd) {
-        // Big banner: AdManager::HideBigBanner() here, when the placement gate has a live instance.
+        if (AdManager* ads = AdManager::instance.get()) ads->HideBigBanner();
     }
 }
 

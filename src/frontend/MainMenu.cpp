@@ -1,3 +1,4 @@
+#include "src/ads/AdManager.h"
 #include "src/frontend/MainMenu.h"
 
 #include "engine/reflect/Register.h"
@@ -29,7 +30,7 @@ NW_REGISTER_COMPONENT(PanelSwitch, Component) {
 }
 
 void MainMenu::Start() {
-    // Banners: AdManager::ShowBanner() here, when the placement gate has a live instance.
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowBanner();
     if (SoundManager* s = SoundManager::instance.get()) s->PlayMainmenuMusic();
     if (GameObject* p = panelMainmenu.get()) p->SetActive(true);
 }
@@ -50,12 +51,12 @@ void MainMenu::Btn_Play() {
 }
 
 void MainMenu::ShwoInter() {
-    // Interstitial: AdManager::instance->ShowInter(no continuation) here; this button assumes
-    // the placement gate is live.
+    // This button assumes the placement gate is live; without one there is nothing to show.
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowInter(nullptr);
 }
 
 void PlayerHome::Start() {
-    // Banners: AdManager::ShowBanner() here, when the placement gate has a live instance.
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowBanner();
     if (SoundManager* s = SoundManager::instance.get()) s->Music_Stop();
 }
 

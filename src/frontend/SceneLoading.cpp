@@ -1,3 +1,4 @@
+#include "src/ads/AdManager.h"
 #include "src/frontend/SceneLoading.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ void SceneLoading::OnEnable() {
     // A panel opened from a paused game runs at normal speed.
     Time::SetTimeScale(1);
     TextAnimation();
-    // Big banner: AdManager::ShowBigBanner() here, when the placement gate has a live instance.
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowBigBanner();
 }
 
 void SceneLoading::Start() {
@@ -83,7 +84,7 @@ void SceneLoading::Start() {
 }
 
 void SceneLoading::OnDisable() {
-    // Big banner: AdManager::HideBigBanner() here, when the placement gate has a live instance.
+    if (AdManager* ads = AdManager::instance.get()) ads->HideBigBanner();
 }
 
 Routine SceneLoading::SimpleLoading() {

@@ -1,3 +1,4 @@
+#include "src/ads/AdManager.h"
 #include "src/frontend/Splash.h"
 
 #include "engine/reflect/Register.h"
@@ -79,7 +80,7 @@ void SplashManager::OnPolicyPanel() {
         Time::SetTimeScale(0);
         if (GameObject* p = policyPanel.get()) p->SetActive(true);
     }
-    // Banners: AdManager::ShowBanner() here, when the placement gate has a live instance.
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowBanner();
 }
 
 void SplashManager::Btn_Acceptpolicy() {

@@ -4,6 +4,7 @@
 #include "engine/reflect/Register.h"
 #include "engine/scene/GameObject.h"
 #include "engine/time/Time.h"
+#include "src/ads/AdManager.h"
 #include "src/game/GameManager.h"
 
 namespace nw {
@@ -53,6 +54,7 @@ void DiePanel::Revive() {
 void DiePanel::Revive_Ad() {
     // Stops the countdown at once; the reward (if one comes) revives.
     isHealthRest = true;
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowRewradedAd(RewardCallBack());
 }
 
 const std::function<void()>& DiePanel::RewardCallBack() {

@@ -9,6 +9,7 @@
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UITweens.h"
+#include "src/ads/AdManager.h"
 #include "src/audio/HapticsManager.h"
 #include "src/audio/SoundManager.h"
 #include "src/core/PrefKeys.h"
@@ -69,6 +70,7 @@ void GamepalyManager::Awake() {
 }
 
 void GamepalyManager::Start() {
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowBanner();
     if (SoundManager* sound = SoundManager::instance.get()) sound->PlayGameplayMusic();
     if (PrefKeys::CarDrivingCom.IsSet()) {
         Show(panelGameplay, true, "panelGameplay", this);
@@ -216,6 +218,15 @@ void GamepalyManager::Btn_Pause() {
     Show(panelPaused, true, "panelPaused", this);
     PauseAudio(true);
     Time::SetTimeScale(0);
+    // The interstitial's close schedules PauseCallBack; a switched-off placement never does.
+    Ref<GamepalyManager> self(this);
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowInter([self] {
+            if (GamepalyManager* gp = self.get()) gp->SchedulePauseCallBack();
+        });
+}
+
+void GamepalyManager::ShowInter_Ad() {
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowInter(nullptr);
 }
 
 void GamepalyManager::SchedulePauseCallBack() {
@@ -259,6 +270,7 @@ void GamepalyManager::Btn_CloseObj() {
     if (objPanel) objPanel->SetActive(false);
     RunGameTime();
     PauseAudio(false);
+    ShowInter_Ad();
 }
 
 void GamepalyManager::Btn_ClickSound() { PlaySound(SoundName::Button_Click); }
@@ -270,6 +282,7 @@ void GamepalyManager::Btn_Restart() {
     PauseAudio(false);
     Btn_ClickSound();
     if (Engine* e = Engine::CurrentOrNull()) e->scenes().LoadScene(SceneNameText(SceneNames::GameplayLoading));
+    ShowInter_Ad();
 }
 
 void GamepalyManager::Btn_PLay_Level_Again() {
@@ -278,6 +291,7 @@ void GamepalyManager::Btn_PLay_Level_Again() {
     Btn_ClickSound();
     if (Engine* e = Engine::CurrentOrNull()) e->scenes().LoadScene(SceneNameText(SceneNames::GameplayLoading));
     Prefs::SetInt(lvlPrefKey, levelIndex);
+    ShowInter_Ad();
 }
 
 void GamepalyManager::Btn_Home() {
@@ -285,6 +299,7 @@ void GamepalyManager::Btn_Home() {
     PauseAudio(false);
     Btn_ClickSound();
     Show(panelLoadingHome, true, "panelLoadingHome", this);
+    ShowInter_Ad();
 }
 
 // ---- death, win and the end
@@ -421,6 +436,7 @@ NW_REGISTER_COMPONENT(GamepalyManager, Component) {
     t.Method("LevelComplete", &GamepalyManager::LevelComplete);
     t.Method("EndGame", &GamepalyManager::EndGame);
     t.Method("PauseCallBack", &GamepalyManager::PauseCallBack);
+    t.Method("ShowInter_Ad", &GamepalyManager::ShowInter_Ad);
     t.Method("SchedulePauseCallBack", &GamepalyManager::SchedulePauseCallBack);
     t.Method("CloseZombieEffect", &GamepalyManager::CloseZombieEffect);
     t.Method("OffEndPanel", &GamepalyManager::OffEndPanel);

@@ -96,6 +96,7 @@ public:
     void LevelComplete();
     void ShowPaperDeatil(const std::string& txt, float timeDu, std::function<void()> callBack);
     void EndGame();
+    void ShowInter_Ad();  // an interstitial with no completion action
 
     // ---- reached by delayed calls by name
     // What the pause interstitial runs once its flow has ended: PauseCallBack 0.5 s later.

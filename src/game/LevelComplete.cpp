@@ -3,6 +3,7 @@
 #include "engine/reflect/Register.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UITweens.h"
+#include "src/ads/AdManager.h"
 #include "src/game/GameManager.h"
 #include "src/player/PlayerHealth.h"
 
@@ -36,6 +37,7 @@ Routine LevelComplete::Presentation() {
     if (winSplash) winSplash->SetActive(true);
     co_await WaitRealtime(animDuration);
     if (winSplash) winSplash->SetActive(false);
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowBigBanner();
     for (size_t i = 0; i < stars.size(); ++i) {
         if (Image* star = stars[i].get()) {
             star->gameObject()->SetActive(true);
@@ -46,6 +48,11 @@ Routine LevelComplete::Presentation() {
     }
     for (const Ref<GameObject>& b : btns)
         if (b) b->SetActive(true);
+}
+
+void LevelComplete::OnDisable() {
+    // The big banner goes with the panel; the normal banner comes back.
+    if (AdManager* ads = AdManager::instance.get()) ads->HideBigBanner();
 }
 
 NW_REGISTER_COMPONENT(LevelComplete, Component) {

@@ -22,6 +22,7 @@ public:
     std::vector<Ref<Image>> stars;
 
     void OnEnable() override;
+    void OnDisable() override;
 
 private:
     Routine Presentation();

@@ -27,6 +27,8 @@ NW_REGISTER_COMPONENT(PanelSwitch, Component) {
     t.Method("Open", &PanelSwitch::Open);
     t.Method("Close", &PanelSwitch::Close);
     t.Method("Toggle", &PanelSwitch::Toggle);
+    t.Method("OpenWithClick", &PanelSwitch::OpenWithClick);
+    t.Method("CloseWithClick", &PanelSwitch::CloseWithClick);
 }
 
 void MainMenu::Start() {
@@ -66,6 +68,20 @@ void PlayerHome::ResumeMusic() {
 
 void PanelSwitch::Open() { gameObject()->SetActive(true); }
 void PanelSwitch::Close() { gameObject()->SetActive(false); }
+namespace {
+void Click() {
+    if (SoundManager* s = SoundManager::instance.get()) s->Sound_Play_Once(SoundName::Button_Click);
+}
+}  // namespace
+
+void PanelSwitch::OpenWithClick() {
+    Click();
+    Open();
+}
+void PanelSwitch::CloseWithClick() {
+    Click();
+    Close();
+}
 void PanelSwitch::Toggle() { gameObject()->SetActive(!gameObject()->activeSelf()); }
 
 }  // namespace nw

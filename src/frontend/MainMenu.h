@@ -37,6 +37,9 @@ public:
     void Open();   // this object on
     void Close();  // this object off
     void Toggle();
+    // The same with the interface click, for panels that live in several scenes.
+    void OpenWithClick();
+    void CloseWithClick();
 };
 
 }  // namespace nw

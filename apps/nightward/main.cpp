@@ -235,10 +235,13 @@ int main(int argc, char** argv) {
             const auto now = clock::now();
             engine.Frame(std::chrono::duration<double>(now - last).count());
             last = now;
-            // With vsync the swap already waits for the display; otherwise hold about 60 fps.
+            // With vsync the swap already waits for the display; otherwise hold the frame rate
+            // the game asks for (60 by default). A cap the player chose holds even with vsync.
             const nw::Window* w = render ? render->window() : nullptr;
             const bool paced = w && w->vsync() && !w->minimized();  // a minimised window presents nothing
-            if (!paced) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+            const int fps = engine.PacingFrameRate();
+            if (fps > 0 && (!paced || engine.frameRateCap() > 0))
+                std::this_thread::sleep_until(now + std::chrono::microseconds(1000000 / fps));
         }
         honourPointer();
         ++n;

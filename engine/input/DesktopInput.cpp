@@ -206,6 +206,7 @@ void DesktopInput::HandleSdlEvent(const void* sdlEvent) {
 // ---- raw state
 
 void DesktopInput::SetKey(KeyCode key, bool down) {
+    if (auto it = remap_.find(key); it != remap_.end()) key = it->second;
     if (key == KeyCode::None) return;
     if (down) {
         keys_.insert(key);

@@ -37,6 +37,13 @@ public:
     float stickDeadZone = 0.2f;       // radial, the rest rescaled to 0..1
     float triggerThreshold = 0.5f;    // a trigger past this holds its key
     float gamepadLookSpeed = 60.0f;   // "Mouse X" per second at full right-stick deflection
+    float mouseSensitivity = 1.0f;    // scales mouse motion (touch look has its own value)
+    bool invertLook = false;          // mouse and right stick: up looks down
+
+    // Rebinding: a key pressed is reported as the key it maps to (KeyCode::None drops it).
+    // Keys not in the map report themselves. Replaces the previous map.
+    void SetKeyRemap(std::map<KeyCode, KeyCode> remap) { remap_ = std::move(remap); }
+    const std::map<KeyCode, KeyCode>& keyRemap() const { return remap_; }
 
     DesktopInput();
     ~DesktopInput();
@@ -75,6 +82,7 @@ private:
     struct Impl;  // open controllers
     std::unique_ptr<Impl> impl_;
     std::set<KeyCode> keys_, pressedSinceTake_;
+    std::map<KeyCode, KeyCode> remap_;
     std::set<int> buttons_;
     bool leftTapped_ = false;
     std::set<GamepadButton> padButtons_;

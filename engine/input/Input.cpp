@@ -232,8 +232,12 @@ void InputState::BeginFrame(float dt) {
 
     frameDeltas_ = std::move(pendingDeltas_);
     pendingDeltas_.clear();
-    const Vector2 mouse = desktop_->TakeMouseDelta() * kMousePixelToAxis;
-    const Vector2 look = desktop_->rightStick() * (desktop_->gamepadLookSpeed * dt);
+    Vector2 mouse = desktop_->TakeMouseDelta() * (kMousePixelToAxis * desktop_->mouseSensitivity);
+    Vector2 look = desktop_->rightStick() * (desktop_->gamepadLookSpeed * dt);
+    if (desktop_->invertLook) {
+        mouse.y = -mouse.y;
+        look.y = -look.y;
+    }
     if (mouse.x != 0 || look.x != 0) frameDeltas_["Mouse X"] += mouse.x + look.x;
     if (mouse.y != 0 || look.y != 0) frameDeltas_["Mouse Y"] += mouse.y + look.y;
     if (const float wheel = desktop_->TakeWheel(); wheel != 0) frameDeltas_["Mouse ScrollWheel"] += wheel * 0.1f;

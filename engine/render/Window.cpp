@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -144,6 +145,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& requested, WindowError
     const GLubyte* renderer = glGetString(GL_RENDERER);
     win->glRenderer_ = renderer ? reinterpret_cast<const char*>(renderer) : "";
     win->fullscreen_ = options.fullscreen && !options.offscreen;
+    win->mode_ = win->fullscreen_ ? WindowMode::Borderless : WindowMode::Windowed;
     win->SetVsync(options.vsync);
     win->RefreshSize();
     return win;
@@ -252,7 +254,65 @@ void Window::SetFullscreen(bool on) {
         return;
     }
     fullscreen_ = on;
+    mode_ = on ? WindowMode::Borderless : WindowMode::Windowed;
     RefreshSize();
+}
+
+bool Window::SetWindowMode(WindowMode mode) {
+    if (options_.offscreen) return mode == mode_;
+    Uint32 flag = 0;
+    if (mode == WindowMode::Fullscreen) flag = SDL_WINDOW_FULLSCREEN;
+    if (mode == WindowMode::Borderless) flag = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(impl_->window, flag) != 0) {
+        Log::Warning(std::string("Window: cannot switch the window mode: ") + SDL_GetError());
+        return false;
+    }
+    mode_ = mode;
+    fullscreen_ = mode != WindowMode::Windowed;
+    RefreshSize();
+    return true;
+}
+
+std::vector<Resolution> Window::AvailableResolutions() const {
+    std::vector<Resolution> out;
+    if (options_.offscreen) {
+        out.push_back({width_, height_});
+        return out;
+    }
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(impl_->window));
+    const int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+        const Resolution r{m.w, m.h};
+        if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+    }
+    if (out.empty()) out.push_back({width_, height_});
+    return out;
+}
+
+bool Window::SetResolution(Resolution r) {
+    const std::vector<Resolution> modes = AvailableResolutions();
+    if (std::find(modes.begin(), modes.end(), r) == modes.end()) {
+        Log::Warning("Window: the display offers no " + std::to_string(r.width) + "x" + std::to_string(r.height) + " mode");
+        return false;
+    }
+    if (options_.offscreen) return true;
+    if (mode_ == WindowMode::Fullscreen) {
+        SDL_DisplayMode want{};
+        want.w = r.width;
+        want.h = r.height;
+        SDL_DisplayMode closest{};
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(impl_->window));
+        if (!SDL_GetClosestDisplayMode(display, &want, &closest) || SDL_SetWindowDisplayMode(impl_->window, &closest) != 0) {
+            Log::Warning(std::string("Window: cannot set the display mode: ") + SDL_GetError());
+            return false;
+        }
+    } else {
+        SDL_SetWindowSize(impl_->window, r.width, r.height);
+    }
+    RefreshSize();
+    return true;
 }
 
 void Window::SetVsync(bool on) {

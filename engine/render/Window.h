@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nw {
 
@@ -24,6 +25,15 @@ struct WindowOptions {
 struct WindowError {
     bool noDisplay = false;  // no display to open a window on: offscreen mode still works
     std::string message;
+};
+
+// How the window sits on the display: a framed window, exclusive fullscreen at a chosen
+// display mode, or a borderless window covering the desktop.
+enum class WindowMode { Windowed = 0, Fullscreen = 1, Borderless = 2 };
+
+struct Resolution {
+    int width = 0, height = 0;
+    bool operator==(const Resolution& o) const { return width == o.width && height == o.height; }
 };
 
 class Window {
@@ -50,6 +60,15 @@ public:
     void ToggleFullscreen() { SetFullscreen(!fullscreen_); }
     bool vsync() const { return vsync_; }
     void SetVsync(bool on);
+    // Windowed, exclusive fullscreen or borderless; false (and a warning) when the display
+    // refuses, leaving the mode as it was. Offscreen windows stay as they are.
+    bool SetWindowMode(WindowMode mode);
+    WindowMode windowMode() const { return mode_; }
+    // The display's modes, largest first, without repeats (offscreen: the offscreen size).
+    std::vector<Resolution> AvailableResolutions() const;
+    // The window's size (windowed) or the display mode (exclusive fullscreen). A size the
+    // display does not list is refused: false, and nothing changes.
+    bool SetResolution(Resolution r);
     bool focused() const { return focused_; }
     bool minimized() const { return minimized_; }
     // Video driver in use ("x11", "wayland", "offscreen", ...) and the GL renderer string.
@@ -77,6 +96,7 @@ private:
     std::string driver_, glRenderer_;
     int width_ = 0, height_ = 0;
     bool fullscreen_ = false, vsync_ = false;
+    WindowMode mode_ = WindowMode::Windowed;
     bool focused_ = true, minimized_ = false, away_ = false, pausedByWindow_ = false;
     bool closeRequested_ = false, screenshotRequested_ = false;
     bool pointerLocked_ = false, cursorVisible_ = true;

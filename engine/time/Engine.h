@@ -120,6 +120,15 @@ public:
     // platform's default.
     int targetFrameRate() const { return targetFrameRate_; }
     void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+    // The player's own cap, which wins over the game's target: -1 none chosen, 0 unlimited.
+    int frameRateCap() const { return frameRateCap_; }
+    void SetFrameRateCap(int fps) { frameRateCap_ = fps; }
+    // What the loop should pace to: the player's cap, else the game's target, else 60; 0 for
+    // no pacing at all.
+    int PacingFrameRate() const {
+        if (frameRateCap_ >= 0) return frameRateCap_;
+        return targetFrameRate_ > 0 ? targetFrameRate_ : 60;
+    }
 
     // Called after a scene has been loaded and woken (navigation bakes here).
     void NotifySceneLoaded(Scene& scene);
@@ -138,6 +147,7 @@ private:
     bool paused_ = false;
     bool quitRequested_ = false;
     int targetFrameRate_ = -1;
+    int frameRateCap_ = -1;
     Engine* previous_ = nullptr;
 };
 

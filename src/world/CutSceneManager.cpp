@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/reflect/Register.h"
+#include "src/ads/AdManager.h"
 #include "src/enemies/AIPlayerManager.h"
 #include "src/game/GameManager.h"
 
@@ -155,6 +156,12 @@ Routine CutSceneManager::PlayNumbered(int Index) {
 void CutSceneManager::SkipCutScen() {
     // The rewarded ad goes through the ad placement gate, which runs OnSkipRewarded once the
     // reward is earned. With no gate in the scene the button does nothing.
+    AdManager* ads = AdManager::instance.get();
+    if (!ads) return;
+    Ref<CutSceneManager> self(this);
+    ads->ShowRewradedAd([self] {
+        if (CutSceneManager* m = self.get()) m->OnSkipRewarded();
+    });
 }
 
 void CutSceneManager::OnSkipRewarded() {
@@ -169,6 +176,9 @@ void CutSceneManager::OnSkipRewarded() {
 void CutSceneManager::ActiveSkipBtn() {
     // Shown only when the ad gate's remote flags allow a rewarded ad; without a gate the
     // button keeps its state.
+    AdManager* ads = AdManager::instance.get();
+    RemoteConfigChecker* flags = ads ? ads->remoteConfigChecker.get() : nullptr;
+    if (flags && flags->CanShowRewarded() && skipBtn) skipBtn->SetActive(true);
 }
 
 void CutSceneManager::DirectorLoop(bool state) {

@@ -30,10 +30,20 @@ constexpr int kMaxCorners = 256;
 constexpr int kPlanNodes = 4096;
 constexpr float kMaxSubstep = 0.05f;         // big frames are split so avoidance keeps up
 constexpr int kSeparationPasses = 8;
-constexpr float kArriveEpsilon = 0.05f;      // "there" when this close beyond stoppingDistance
+constexpr float kArriveEpsilon = 0.05f;      // "there" when this close, for agents without a stopping distance
+// Agents with a stopping distance brake to stand this far inside it, and count as arrived only
+// strictly inside it: an agent that has arrived always reads remainingDistance() below its
+// stopping distance, the promise the enemies' "in range" tests rely on.
+constexpr float kStopInside = 0.05f;
+// A displacement of an agent's object by someone else (the physics resolving a touch) below
+// this is taken as a nudge: the agent slides there and keeps its pace. Larger ones are a warp.
+constexpr float kNudgeLimit = 0.5f;
 constexpr unsigned char kAvoidanceType = 1;  // the "medium" preset below
-constexpr unsigned char kFullFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                                     DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+// No crowd separation: its push reaches a dozen radii out and, among agents bound for the same
+// spot, balances their wish to get there, so a group stalls well short of a standing target.
+// Bodies are kept apart by Separate() instead, which acts only on actual overlaps.
+constexpr unsigned char kFullFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS |
+                                     DT_CROWD_OPTIMIZE_TOPO;
 
 bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 Vector3 V(const float* p) { return {p[0], p[1], p[2]}; }
@@ -358,9 +368,9 @@ void NavSystem::HoldIfThere(NavAgent& agent) {
     if (agent.stoppingDistance <= 0) return;
     // The path is never shorter than the straight line: most requests end here.
     const dtCrowdAgent* ag = crowd_->Agent(agent);
-    if (!ag || Vector3::Distance(V(ag->npos), agent.destination_) > agent.stoppingDistance + kArriveEpsilon) return;
+    if (!ag || Vector3::Distance(V(ag->npos), agent.destination_) >= agent.stoppingDistance) return;
     RefreshCorners(agent);
-    if (agent.remaining_ <= agent.stoppingDistance + kArriveEpsilon && agent.stoppingDistance > 0) agent.arrived_ = true;
+    if (agent.remaining_ < agent.stoppingDistance) agent.arrived_ = true;
 }
 
 void NavSystem::ResetPath(NavAgent& agent) {
@@ -398,6 +408,20 @@ bool NavSystem::Warp(NavAgent& agent, Vector3 position) {
     agent.updatePosition = follow;
     if (joined && hadPath) PlanPath(agent, destination);
     return joined;
+}
+
+bool NavSystem::Nudge(NavAgent& agent, Vector3 position) {
+    dtCrowdAgent* ag = crowd_ ? crowd_->Agent(agent) : nullptr;
+    if (!ag) return false;
+    const Vector3 lift{0, agent.baseOffset, 0};
+    const Vector3 to = position - lift;
+    const float target[3] = {to.x, to.y, to.z};
+    if (!ag->corridor.movePosition(target, crowd_->query, &crowd_->filter)) return false;
+    dtVcopy(ag->npos, ag->corridor.getPos());
+    // Where the mesh let it go (a wall stops it); the object follows at the write-back.
+    agent.lastWritten_ = V(ag->npos) + lift;
+    ++stamp_;
+    return true;
 }
 
 void NavSystem::RefreshCorners(const NavAgent& agent) {
@@ -443,7 +467,7 @@ void NavSystem::SyncParams(NavAgent& agent) {
             prev = c;
         }
         if (ag->ncorners == 0) left = Vector3::Distance(prev, V(ag->corridor.getTarget()));
-        const float toStop = std::max(0.0f, left - agent.stoppingDistance);
+        const float toStop = std::max(0.0f, left - std::max(0.0f, agent.stoppingDistance - kStopInside));
         maxSpeed = std::min(maxSpeed, std::sqrt(2.0f * agent.acceleration * toStop) + 0.05f);
     }
     p.maxSpeed = maxSpeed;
@@ -454,9 +478,18 @@ void NavSystem::SyncParams(NavAgent& agent) {
 }
 
 void NavSystem::CheckArrival(NavAgent& agent) {
-    if (!agent.hasPath_ || agent.arrived_) return;
+    if (!agent.hasPath_) return;
+    if (agent.arrived_) {
+        // Pushed back out of range (by others, or by a walker's body): walk in again.
+        if (agent.stoppingDistance > 0) {
+            RefreshCorners(agent);
+            if (agent.remaining_ >= agent.stoppingDistance) agent.arrived_ = false;
+        }
+        return;
+    }
     const dtCrowdAgent* ag = crowd_->Agent(agent);
-    const float reach = agent.stoppingDistance + kArriveEpsilon;
+    const bool stops = agent.stoppingDistance > 0;
+    const float reach = stops ? agent.stoppingDistance : kArriveEpsilon;
     // The crowd's look-ahead corners bound the distance from below: only work the whole path
     // out when they already end close enough.
     float bound = 0;
@@ -467,9 +500,9 @@ void NavSystem::CheckArrival(NavAgent& agent) {
         prev = c;
     }
     if (ag->ncorners == 0) bound = Vector3::Distance(prev, V(ag->corridor.getTarget()));
-    if (bound > reach) return;
+    if (stops ? bound >= reach : bound > reach) return;
     RefreshCorners(agent);
-    if (agent.remaining_ > reach) return;
+    if (stops ? agent.remaining_ >= reach : agent.remaining_ > reach) return;
     agent.arrived_ = true;
     if (agent.stoppingDistance <= 0) {
         // Close the last few centimetres so "there" reads as 0.
@@ -605,10 +638,12 @@ void NavSystem::Update() {
             continue;
         }
         if (a->slot_ < 0 && !EnsureInCrowd(*a)) continue;
-        // Someone else moved the object (a teleport, a cutscene): the agent follows.
+        // Someone else moved the object: a small nudge (a body it touched) slides the agent
+        // along the mesh keeping its path and pace; a jump (a teleport, a cutscene) warps it.
         if (a->updatePosition && a->lastWrittenValid_) {
             const Vector3 now = a->transform()->position();
-            if ((now - a->lastWritten_).sqrMagnitude() > 1e-8f && !Warp(*a, now)) continue;
+            const float moved = (now - a->lastWritten_).magnitude();
+            if (moved > 1e-4f && !(moved < kNudgeLimit && Nudge(*a, now)) && !Warp(*a, now)) continue;
         }
         SyncParams(*a);
     }

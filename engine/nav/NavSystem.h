@@ -51,6 +51,8 @@ public:
     bool SetDestination(NavAgent& agent, Vector3 target);
     void ResetPath(NavAgent& agent);
     bool Warp(NavAgent& agent, Vector3 position);
+    // Slides an agent to `position` along the mesh, keeping its path and velocity.
+    bool Nudge(NavAgent& agent, Vector3 position);
     // Fills the agent's corner cache for this frame.
     void RefreshCorners(const NavAgent& agent);
 

@@ -20,9 +20,11 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
 #include "engine/time/Engine.h"
+#include "engine/input/DesktopInput.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyCode.h"
 #include "engine/ui/PointerEvents.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 
 namespace nw::sim {
@@ -441,7 +443,7 @@ private:
     void Step(const json& s, int index) {
         if (!s.is_object() || s.empty()) Fail(index, "", "a step is an object with one key");
         static const char* const kSteps[] = {"frames", "wait", "waitGame", "until", "call", "set", "setActive", "input", "press",
-                                             "pointer", "pause", "setPrefs", "deletePrefs", "offline", "timeScale", "restart", "expect"};
+                                             "pointer", "mouse", "touch", "pause", "setPrefs", "deletePrefs", "offline", "timeScale", "restart", "expect"};
         std::string kind;
         for (auto it = s.begin(); it != s.end() && kind.empty(); ++it)
             for (const char* k : kSteps)
@@ -555,7 +557,7 @@ private:
             const std::string r = CheckAll(v, index, failedPath);
             if (!r.empty()) Fail(index, failedPath, r);
             MarkExpect();
-        } else if (kind == "input" || kind == "press" || kind == "pointer") {
+        } else if (kind == "input" || kind == "press" || kind == "pointer" || kind == "mouse" || kind == "touch") {
             only({});
             InputStep(kind, v, index);
         } else {
@@ -564,6 +566,7 @@ private:
     }
 
     void InputStep(const std::string& kind, const json& v, int index);
+    void DeviceStep(const std::string& kind, const json& v, int index);
 
     json doc_;
     std::string file_;
@@ -575,6 +578,7 @@ private:
     RecordingSink sink_;
     size_t logMark_ = 0;
     std::map<std::string, std::vector<json>> seen_;
+    std::map<int, Vector2> fingers_;
     std::map<std::pair<const Component*, const FieldInfo*>, uint64_t> eventMarks_;
 };
 
@@ -604,6 +608,8 @@ void Scenario::InputStep(const std::string& kind, const json& v, int index) {
         }
     } else if (kind == "press") {
         Input::Press(key(v, "press"));
+    } else if (kind == "mouse" || kind == "touch") {
+        DeviceStep(kind, v, index);
     } else {
         if (!v.is_object() || !v.contains("event") || !v.contains("target") || !v["event"].is_string() || !v["target"].is_string())
             Fail(index, kind, "expected {\"event\": \"click\", \"target\": \"id\"}");
@@ -615,6 +621,68 @@ void Scenario::InputStep(const std::string& kind, const json& v, int index) {
         GameObject* target = FindObject(v["target"].get<std::string>(), index, "pointer.target");
         if (!UISystem::Current().DeliverPointerEvent(pk, target))
             Fail(index, "pointer.target", "no component of \"" + target->name() + "\" (or its parents) takes a " + ev + " event");
+    }
+}
+
+// The mouse and the fingers through the input layer, as the window's events would feed them: a
+// screen point is [x, y] in pixels (origin bottom-left) or an interface object's id (the centre
+// of its rect on screen).
+void Scenario::DeviceStep(const std::string& kind, const json& v, int index) {
+    if (!v.is_object() || v.empty()) Fail(index, kind, "expected an object of actions");
+    auto point = [&](const json& at, const std::string& path) -> Vector2 {
+        if (at.is_array() && at.size() == 2 && at[0].is_number() && at[1].is_number())
+            return {at[0].get<float>(), at[1].get<float>()};
+        if (!at.is_string()) Fail(index, path, "expected [x, y] or an interface object id");
+        GameObject* go = FindObject(at.get<std::string>(), index, path);
+        UISystem::Current().UpdateLayout();
+        auto* rt = dynamic_cast<RectTransform*>(go->transform());
+        if (!rt || !go->activeInHierarchy()) Fail(index, path, "\"" + go->name() + "\" is not an active interface object");
+        return rt->screenRect().center();
+    };
+    auto delta = [&](const json& d, const std::string& path) -> Vector2 {
+        if (!(d.is_array() && d.size() == 2 && d[0].is_number() && d[1].is_number())) Fail(index, path, "expected [dx, dy] in pixels");
+        return {d[0].get<float>(), d[1].get<float>()};
+    };
+    DesktopInput& desk = Input::state().desktop();
+    if (kind == "mouse") {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it.key() != "at" && it.key() != "move" && it.key() != "click")
+                Fail(index, "mouse." + it.key(), "unknown key (at, move, click)");
+        if (v.contains("at")) desk.MouseMoved(point(v["at"], "mouse.at"), {});
+        if (v.contains("move")) desk.MouseMoved(desk.mousePosition(), delta(v["move"], "mouse.move"));
+        if (v.contains("click")) {
+            const json& b = v["click"];
+            const int button = b == "left" ? 0 : b == "right" ? 1 : b == "middle" ? 2 : -1;
+            if (button < 0) Fail(index, "mouse.click", "expected \"left\", \"right\" or \"middle\"");
+            // Down and up before the next frame: that frame sees one press, the next the release.
+            desk.SetMouseButton(button, true);
+            desk.SetMouseButton(button, false);
+        }
+        return;
+    }
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it.key() != "finger" && it.key() != "tap" && it.key() != "down" && it.key() != "move" && it.key() != "up")
+            Fail(index, "touch." + it.key(), "unknown key (finger, tap, down, move, up)");
+    if (v.contains("finger") && !v["finger"].is_number_integer()) Fail(index, "touch.finger", "expected a finger number");
+    const int finger = v.value("finger", 0);
+    InputState& in = Input::state();
+    if (v.contains("tap")) {
+        in.TouchDown(finger, point(v["tap"], "touch.tap"));
+        in.TouchUp(finger);
+    }
+    if (v.contains("down")) {
+        const Vector2 p = point(v["down"], "touch.down");
+        in.TouchDown(finger, p);
+        fingers_[finger] = p;
+    }
+    if (v.contains("move")) {
+        if (!fingers_.count(finger)) Fail(index, "touch.move", "finger " + std::to_string(finger) + " is not down");
+        fingers_[finger] = fingers_[finger] + delta(v["move"], "touch.move");
+        in.TouchMove(finger, fingers_[finger]);
+    }
+    if (v.contains("up")) {
+        in.TouchUp(finger);
+        fingers_.erase(finger);
     }
 }
 
@@ -662,7 +730,7 @@ std::string HelpText() {
     return "nightward-sim FILE...\n"
            "Runs scenario files headless and deterministically; prints one line per file and\n"
            "\"N passed, N failed\"; exits 0 only when all pass. Format: docs/scenarios.md.\n\n"
-           "steps: frames, wait, waitGame, until (+timeout), call, set, setActive, input, press, pointer,\n"
+           "steps: frames, wait, waitGame, until (+timeout), call, set, setActive, input, press, pointer, mouse, touch,\n"
            "       pause, setPrefs, deletePrefs, offline, timeScale, restart, expect\n"
            "live expectations: " + live + "\n" +
            (later.empty() ? std::string() : "not live in this build (their modules have not landed): " + later.substr(2) + "\n");

@@ -217,10 +217,13 @@ void InputState::BeginFrame(float dt) {
     std::set<KeyCode> now = scriptedHeld_;
     now.insert(pulses_.begin(), pulses_.end());
     pulses_.clear();
-    for (const auto& [owner, keys] : controlKeys_) now.insert(keys.begin(), keys.end());
-    controlKeysSeen_ = controlKeys_;
     const std::set<KeyCode> device = desktop_->TakeHeldKeys();
     now.insert(device.begin(), device.end());
+    // A key, mouse button or controller button going down means the player is not on touch.
+    bool keyPressed = false;
+    for (KeyCode k : now) keyPressed = keyPressed || (k != KeyCode::None && !held_.count(k));
+    for (const auto& [owner, keys] : controlKeys_) now.insert(keys.begin(), keys.end());
+    controlKeysSeen_ = controlKeys_;
     now.erase(KeyCode::None);
     down_.clear();
     up_.clear();
@@ -229,10 +232,14 @@ void InputState::BeginFrame(float dt) {
     for (KeyCode k : held_)
         if (!now.count(k)) up_.insert(k);
     held_ = std::move(now);
+    for (const Touch& t : touches_)
+        if (t.phase == TouchPhase::Began) touchInUse_ = true;
+    if (keyPressed) touchInUse_ = false;
 
     frameDeltas_ = std::move(pendingDeltas_);
     pendingDeltas_.clear();
-    Vector2 mouse = desktop_->TakeMouseDelta() * (kMousePixelToAxis * desktop_->mouseSensitivity);
+    // The mouse looks only while the cursor is locked: a free cursor is on its way to a button.
+    Vector2 mouse = desktop_->TakeMouseDelta() * (cursorLocked() ? kMousePixelToAxis * desktop_->mouseSensitivity : 0.0f);
     Vector2 look = desktop_->rightStick() * (desktop_->gamepadLookSpeed * dt);
     if (desktop_->invertLook) {
         mouse.y = -mouse.y;
@@ -259,6 +266,29 @@ void InputState::BeginFrame(float dt) {
     const Vector2 stick = desktop_->leftStick();
     analog_["Horizontal"] = stick.x;
     analog_["Vertical"] = stick.y;
+    NavigateInterface(stick);
+}
+
+void InputState::NavigateInterface(Vector2 stick) {
+    // A flick of the stick counts once, until it comes back towards the middle.
+    int flick = 0;
+    if (std::fabs(stick.x) > 0.5f || std::fabs(stick.y) > 0.5f) {
+        flick = std::fabs(stick.y) >= std::fabs(stick.x) ? (stick.y < 0 ? 1 : -1) : (stick.x > 0 ? 1 : -1);
+        if (flick == stickFlick_) flick = 0;
+        else stickFlick_ = flick;
+    } else if (std::fabs(stick.x) < 0.3f && std::fabs(stick.y) < 0.3f) {
+        stickFlick_ = 0;
+    }
+    // While the cursor is locked the keys belong to the game (the arrows walk).
+    if (cursorLocked()) return;
+    UISystem& ui = UISystem::Current();
+    int step = flick;
+    if (GetKeyDown(KeyCode::Tab)) step += (GetKey(KeyCode::LeftShift) || GetKey(KeyCode::RightShift)) ? -1 : 1;
+    if (GetKeyDown(KeyCode::DownArrow) || GetKeyDown(KeyCode::RightArrow)) ++step;
+    if (GetKeyDown(KeyCode::UpArrow) || GetKeyDown(KeyCode::LeftArrow)) --step;
+    if (step != 0) ui.MoveFocus(step);
+    // Enter, Space (a controller's A) and the keypad's Enter press the focused or main button.
+    if (GetKeyDown(KeyCode::Return) || GetKeyDown(KeyCode::KeypadEnter) || GetKeyDown(KeyCode::Space)) ui.Submit();
 }
 
 void InputState::Reset() {

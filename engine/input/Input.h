@@ -3,13 +3,14 @@
 //
 // Axes: "Horizontal" and "Vertical" (-1..1: the on-screen stick, WASD / arrows, a gamepad's left
 // stick), "Mouse X" and "Mouse Y" (look deltas this frame: the touch pad, mouse motion at 0.1
-// per pixel, a gamepad's right stick), "Mouse ScrollWheel". When several sources feed one
+// per pixel while the cursor is locked, a gamepad's right stick), "Mouse ScrollWheel". When several sources feed one
 // axis, the one deflected furthest wins.
 // Keys: held (GetKey), went down this frame (GetKeyDown), went up this frame (GetKeyUp); the
 // state is worked out once per frame, at its start, from every source: scripted keys, on-screen
 // buttons, keyboard, mouse buttons, gamepad.
 // Pointers (mouse, touches, a scripted pointer) are handed to the interface at the same moment,
-// so on-screen controls pressed this frame count this frame.
+// so on-screen controls pressed this frame count this frame. While the cursor is free the keys
+// also move the interface's focus and press its buttons (NavigateInterface).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,6 +63,9 @@ public:
     // A default touch for an index out of range.
     Touch GetTouch(int index) const;
     const std::vector<Touch>& touches() const { return touches_; }
+    // True while the player plays by touch: a finger was the last thing to press (the screen),
+    // rather than a key, a mouse button or a controller. Prompts leave the keys out then.
+    bool touchInUse() const { return touchInUse_; }
 
     // ---- the pointer, as the window honours it (relative mouse mode when locked)
     CursorLockMode cursorLockState() const { return lockState_; }
@@ -119,6 +123,10 @@ private:
     float Axis(std::string_view name, bool raw) const;
     void FeedPointers();
     void UpdateTouches();
+    // While the cursor is free, the keyboard and the controller work the interface: Tab (with
+    // Shift back), the arrows, the d-pad and the left stick move the focus between buttons;
+    // Enter, Space and the controller's A press the focused one, or the panel's main button.
+    void NavigateInterface(Vector2 stick);
     void Note(const std::string& axis) { fedAxes_.insert(axis); }
 
     std::unique_ptr<DesktopInput> desktop_;
@@ -135,6 +143,8 @@ private:
     std::map<std::string, float, std::less<>> keyboardRaw_, keyboardSmoothed_, analog_;
     mutable std::set<std::string, std::less<>> fedAxes_, warnedAxes_;
 
+    bool touchInUse_ = false;
+    int stickFlick_ = 0;
     CursorLockMode lockState_ = CursorLockMode::None;
     bool cursorVisible_ = true;
     Vector2 mousePosition_;

@@ -2,13 +2,20 @@
 
 #include "engine/reflect/Register.h"
 #include "engine/time/Time.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UISystem.h"
 
 namespace nw {
 
 namespace {
 bool SameColor(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 }  // namespace
+
+bool Selectable::IsFocused() const {
+    const Button* f = UISystem::Current().focusTarget();
+    return f && static_cast<const Selectable*>(f) == this;
+}
 
 bool Selectable::IsInteractable() const { return interactable && CanvasGroup::EffectiveInteractable(gameObject()); }
 
@@ -24,7 +31,7 @@ Color Selectable::StateColor() const {
         c = colors.disabledColor;
     else if (pointerDown_)
         c = colors.pressedColor;
-    else if (pointerInside_)
+    else if (pointerInside_ || IsFocused())
         c = colors.highlightedColor;
     return c * colors.colorMultiplier;
 }

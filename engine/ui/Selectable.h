@@ -30,6 +30,8 @@ public:
     bool IsInteractable() const;
     bool isPointerInside() const { return pointerInside_; }
     bool isPointerDown() const { return pointerDown_; }
+    // The keyboard's or controller's focus is on it (UISystem::MoveFocus); drawn highlighted.
+    bool IsFocused() const;
 
     void Awake() override;
     void OnEnable() override;

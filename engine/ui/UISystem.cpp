@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Font.h"
@@ -131,6 +132,7 @@ struct UISystem::Impl {
     using Track = PointerTrack;
     std::map<int, Track> tracks;
     bool processing = false;
+    Ref<Button> focus;
 
     struct Entry {
         Graphic* graphic;
@@ -446,6 +448,66 @@ bool UISystem::DeliverPointerEvent(PointerEventKind kind, GameObject* target) {
         CallHooks(target, kind, d);
     else
         ExecutePointerEvent(target, kind, d);
+    return true;
+}
+
+std::vector<Button*> UISystem::FocusableButtons() {
+    UpdateLayout();
+    std::vector<Impl::Batch> batches;
+    std::vector<Impl::Entry> entries;
+    Impl::Collect(batches, entries);
+    struct Candidate {
+        Button* button;
+        size_t batch;
+    };
+    std::vector<Candidate> found;
+    for (const Impl::Entry& e : entries) {
+        if (!e.graphic->raycastTarget || !e.blocks || batches[e.batch].canvas->worldSpace()) continue;
+        Button* b = e.graphic->gameObject()->GetComponent<Button>();
+        if (!b || !b->isActiveAndEnabled() || !b->IsInteractable()) continue;
+        bool seen = false;
+        for (const Candidate& c : found) seen = seen || c.button == b;
+        if (!seen) found.push_back({b, e.batch});
+    }
+    std::vector<Button*> out;
+    if (found.empty()) return out;
+    // Batches are in drawing order, so the last one holding a button is in front.
+    size_t front = 0;
+    for (const Candidate& c : found) front = std::max(front, c.batch);
+    for (const Candidate& c : found)
+        if (c.batch == front) out.push_back(c.button);
+    return out;
+}
+
+Button* UISystem::focused() {
+    Button* f = impl_->focus.get();
+    if (!f) return nullptr;
+    for (Button* b : FocusableButtons())
+        if (b == f) return f;
+    return nullptr;
+}
+
+Button* UISystem::focusTarget() const { return impl_->focus.get(); }
+
+void UISystem::MoveFocus(int step) {
+    const std::vector<Button*> buttons = FocusableButtons();
+    if (buttons.empty() || step == 0) return;
+    const int n = static_cast<int>(buttons.size());
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (buttons[static_cast<size_t>(i)] == impl_->focus.get()) at = i;
+    const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
+    impl_->focus = Ref<Button>(buttons[static_cast<size_t>(next)]);
+}
+
+bool UISystem::Submit() {
+    Button* target = focused();
+    if (!target) {
+        const std::vector<Button*> buttons = FocusableButtons();
+        if (buttons.empty()) return false;
+        target = buttons.front();
+    }
+    target->Click();
     return true;
 }
 

@@ -16,6 +16,7 @@
 
 namespace nw {
 
+class Button;
 class Canvas;
 class Graphic;
 
@@ -55,6 +56,22 @@ public:
     // pointer sits on the centre of the target's rect and the event bubbles up the parents as a
     // real one would. False (nothing called) when the target is none or inactive.
     bool DeliverPointerEvent(PointerEventKind kind, GameObject* target);
+
+    // ---- keyboard and controller focus
+    // The buttons that a keyboard or a controller reaches: active, interactable buttons whose
+    // graphic takes raycasts (a hidden or blocked group leaves them out), on the front-most
+    // screen canvas that has any (the panel on top), in hierarchy order.
+    std::vector<Button*> FocusableButtons();
+    // The focused button, while it is still one of FocusableButtons(); none otherwise.
+    Button* focused();
+    // The button last given the focus, without checking it is still reachable (cheap).
+    Button* focusTarget() const;
+    // Moves the focus `step` buttons on (negative: back), wrapping; from no focus, +1 lands on
+    // the first button and -1 on the last.
+    void MoveFocus(int step);
+    // Clicks the focused button, or the panel's main (first) button when none is focused.
+    // False when there is no button to click.
+    bool Submit();
 
     // ---- layout and drawing
     // Root canvases to the current screen, then every vertical layout.

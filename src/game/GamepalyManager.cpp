@@ -254,6 +254,17 @@ void GamepalyManager::Btn_Resume() {
     RunGameTime();
 }
 
+void GamepalyManager::Btn_PauseOrResume() {
+    if (!panelPaused) return;
+    if (panelPaused->activeInHierarchy()) {
+        // The settings panel opened from the pause panel closes through its own buttons first.
+        if (!(panelSetting && panelSetting->activeInHierarchy())) Btn_Resume();
+    } else if (Time::timeScale() > 0) {
+        // Only from play: not over the objective, death or win panels, which stop time.
+        Btn_Pause();
+    }
+}
+
 void GamepalyManager::Btn_OpenObj() {
     Show(objPanel, true, "objPanel", this);
     if (txtObj) {
@@ -419,6 +430,7 @@ NW_REGISTER_COMPONENT(GamepalyManager, Component) {
     t.Method("Btn_Switch_HandEquied", &GamepalyManager::Btn_Switch_HandEquied);
     t.Method("_BtnIntreaction", &GamepalyManager::_BtnIntreaction);
     t.Method("ShowHandButton", &GamepalyManager::ShowHandButton);
+    t.Method("Btn_PauseOrResume", &GamepalyManager::Btn_PauseOrResume);
     t.Method("OffHandButton", &GamepalyManager::OffHandButton);
     t.Method("Btn_Torch", &GamepalyManager::Btn_Torch);
     t.Method("Btn_Pause", &GamepalyManager::Btn_Pause);

@@ -83,6 +83,8 @@ public:
     // ---- panels
     void Btn_Pause();
     void Btn_Resume();
+    // Escape and a controller's start: pauses from play, resumes from the pause panel.
+    void Btn_PauseOrResume();
     void Btn_OpenObj();
     void Btn_CloseObj();
     void Btn_ClickSound();

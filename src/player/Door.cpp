@@ -16,6 +16,7 @@ NW_REGISTER_COMPONENT(Door, Component) {
     t.Field("defaulRot", &Door::defaulRot);
     t.Field("openRot", &Door::openRot);
     t.Field("txt", &Door::txt);
+    t.Method("Toggle", &Door::Toggle);
 }
 
 namespace {
@@ -28,13 +29,31 @@ void Door::Start() {
 }
 
 void Door::Update() {
-    // The angles are blended as plain 3-vectors.
-    const Vector3 target = open ? openRot : defaulRot;
-    transform()->SetEulerAngles(
-        Vector3::Slerp(transform()->eulerAngles(), target, Mathf::Clamp01(Time::deltaTime() * smooth)));
-    if (Input::GetKeyDown(KeyCode::E) && trig) open = !open;
+    // The turn is blended as a rotation, not as three angles: read back, an angle below zero
+    // wraps to near 360 and a per-angle blend would tumble the door about every axis.
+    const Quaternion target = Quaternion::Euler(open ? openRot : defaulRot);
+    transform()->SetRotation(Quaternion::Slerp(transform()->rotation(), target, Mathf::Clamp01(Time::deltaTime() * smooth)));
+    if (Input::GetKeyDown(KeyCode::E)) Toggle();
     if (trig)
-        if (Text* prompt = txt.get()) prompt->text = open ? "Close E" : "Open E";
+        if (Text* prompt = txt.get()) {
+            // A touch screen has no E key: the prompt only says what the hand button will do.
+            const bool touch = Input::state().touchInUse();
+            prompt->text = open ? (touch ? "Close" : "Close E") : (touch ? "Open" : "Open E");
+        }
+}
+
+void Door::Toggle() {
+    // E is both this door's key and the interaction shortcut: one press turns it once.
+    if (!trig || toggledFrame_ == Time::frameCount()) return;
+    toggledFrame_ = Time::frameCount();
+    open = !open;
+}
+
+Door* Door::Of(GameObject* hit) {
+    if (!hit) return nullptr;
+    if (Door* d = hit->GetComponent<Door>()) return d;
+    Transform* parent = hit->transform()->parent();
+    return parent ? parent->gameObject()->GetComponent<Door>() : nullptr;
 }
 
 void Door::OnTriggerEnter(Collider* other) {

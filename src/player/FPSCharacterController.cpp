@@ -68,6 +68,7 @@ void FPSCharacterController::Awake() {
     }
     Input::state().SetCursorLockState(CursorLockMode::Locked);
     Input::state().SetCursorVisible(false);
+    holdsPointer_ = true;
     if (Transform* cam = cameraTransform.get()) {
         const Vector3 e = cam->eulerAngles();
         cameraPitch = e.x;
@@ -78,12 +79,28 @@ void FPSCharacterController::Awake() {
     }
 }
 
+void FPSCharacterController::KeepPointer() {
+    const bool playing = Time::timeScale() > 0;
+    if (playing == holdsPointer_) return;
+    holdsPointer_ = playing;
+    Input::state().SetCursorLockState(playing ? CursorLockMode::Locked : CursorLockMode::None);
+    Input::state().SetCursorVisible(!playing);
+}
+
+void FPSCharacterController::OnDisable() {
+    if (!holdsPointer_) return;
+    holdsPointer_ = false;
+    Input::state().SetCursorLockState(CursorLockMode::None);
+    Input::state().SetCursorVisible(true);
+}
+
 void FPSCharacterController::Update() {
     UpdateInput();
     UpdateMovement();
 }
 
 void FPSCharacterController::LateUpdate() {
+    KeepPointer();
     UpdateCameraRotation();
     UpdateCameraPosition();
     UpdateFootstepSounds();

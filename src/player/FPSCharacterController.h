@@ -57,6 +57,7 @@ public:
     void Awake() override;
     void Update() override;
     void LateUpdate() override;
+    void OnDisable() override;
 
     void UpdateInput();
     void UpdateMovement();
@@ -68,6 +69,10 @@ public:
 
 private:
     const AssetRef<AudioClip>* RandomFootstep() const;
+    // The pointer is locked for looking while the game runs and free for the interface while
+    // game time stands still (objective, pause, death and win panels) or the body is gone.
+    void KeepPointer();
+    bool holdsPointer_ = false;
 };
 
 }  // namespace nw

@@ -19,6 +19,7 @@ NW_REGISTER_COMPONENT(FPSHandsController, Component) {
     t.Field("shootKey", &C::shootKey);
     t.Field("reloadKey", &C::reloadKey);
     t.Field("IsAiming", &C::IsAiming);
+    t.Field("itemAims", &C::itemAims);
     t.Field("handsAnimatorTimeParameter", &C::handsAnimatorTimeParameter);
     t.Field("fpsCharacterController", &C::fpsCharacterController);
     t.Field("handsParentTransform", &C::handsParentTransform);
@@ -155,7 +156,7 @@ void FPSHandsController::updateInput() {
         reloadCoroutine = StartCoroutine(coroutine_updateAnimatedPose(&item->ReloadPose));
     }
     if (Input::GetKeyDown(aimKey)) IsAiming = true;
-    if (Input::GetKeyUp(aimKey)) IsAiming = false;
+    if (Input::GetKeyUp(aimKey)) IsAiming = itemAims;
 }
 
 void FPSHandsController::updateHandsPose() {

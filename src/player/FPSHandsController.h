@@ -30,6 +30,9 @@ public:
     KeyCode shootKey = KeyCode::Mouse0;
     KeyCode reloadKey = KeyCode::R;
     bool IsAiming = false;
+    // The held item aims by itself (the handgun, set by the player hub): letting go of the aim
+    // key goes back to this instead of dropping the aim.
+    bool itemAims = false;
     std::string handsAnimatorTimeParameter = "AnimationTime";
     Ref<FPSCharacterController> fpsCharacterController;  // optional: no run pose, no bounce
     Ref<Transform> handsParentTransform;                 // what the hands follow

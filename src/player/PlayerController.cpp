@@ -77,7 +77,10 @@ Routine PlayerController::HandItemRoutine(PickItemType pickItem) {
         selector->EquitItem(item);
     else
         Log::Error("PlayerController.HandItem(): itemSelector == null", this);
-    if (FPSHandsController* hands = handController.get()) hands->IsAiming = pickItem == PickItemType::HandGun;
+    if (FPSHandsController* hands = handController.get()) {
+        hands->IsAiming = pickItem == PickItemType::HandGun;
+        hands->itemAims = hands->IsAiming;
+    }
     co_await Wait(kWeaponLookupDelay);
     fireWeapon = Ref<WeaponManager>(FindObjectOfType<WeaponManager>());
     if (GamepalyManager* gameplay = HubGameplay()) {

@@ -27,6 +27,7 @@ NW_REGISTER_COMPONENT(PlayerRaycast, Component) {
     t.Field("didHitCollider", &C::didHitCollider);
     t.Field("currentHitObject", &C::currentHitObject);
     t.Field("pickItem", &C::pickItem);
+    t.Field("currentDoor", &C::currentDoor);
     t.Method("HandButton", &C::HandButton);
     t.Method("HandBtnState", &C::HandBtnState);
 }
@@ -45,17 +46,27 @@ void PlayerRaycast::Update() {
             currentHitObject = Ref<IntreactableObject>(usable);
             HandBtnState(true);
             pickItem.reset();
+            currentDoor.reset();
             return;
         }
         if (auto* item = target->GetComponent<PickItem>(); item && !item->isPicked) {
             pickItem = Ref<PickItem>(item);
             HandBtnState(true);
             currentHitObject.reset();
+            currentDoor.reset();
+            return;
+        }
+        if (Door* door = Door::Of(target); door && door->trig) {
+            currentDoor = Ref<Door>(door);
+            HandBtnState(true);
+            currentHitObject.reset();
+            pickItem.reset();
             return;
         }
     }
     currentHitObject.reset();
     pickItem.reset();
+    currentDoor.reset();
     HandBtnState(false);
 }
 
@@ -69,6 +80,8 @@ void PlayerRaycast::HandButton() {
         usable->PlayAnim();
     else if (PickItem* item = pickItem.get())
         item->ItemPicked();
+    else if (Door* door = currentDoor.get())
+        door->Toggle();
 }
 
 }  // namespace nw

@@ -9,6 +9,7 @@
 #include "engine/reflect/Reflect.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
+#include "src/player/Door.h"
 #include "src/player/IntreactableObject.h"
 #include "src/player/PickItem.h"
 
@@ -38,6 +39,9 @@ public:
     bool didHitCollider = false;
     Ref<IntreactableObject> currentHitObject;  // at most one of these two is set
     Ref<PickItem> pickItem;
+    // A simple door under the aim while the player stands at it: the interaction button turns
+    // it, so it opens without a keyboard. Looked up after the two above.
+    Ref<Door> currentDoor;
 
     // The interaction button: opens or closes what is aimed at, or picks it up.
     void HandButton();

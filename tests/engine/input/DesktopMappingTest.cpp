@@ -106,6 +106,10 @@ TEST(DesktopKeys, KeysMapToKeyCodesAndMovementAxes) {
 
 TEST(DesktopMouse, MotionLooksAndButtonsAreMouseKeys) {
     Engine engine(FullHd());
+    Motion(500, 500, 10, -5);
+    engine.Frame();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 0) << "a free cursor moves over the interface without looking";
+    Input::SetCursorLocked(true);
     Motion(500, 500, 10, -5);  // right and up
     Motion(510, 495, 10, 0);
     engine.Frame();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/io/Paths.h"
 #include "engine/io/Prefs.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screenshot.h"
@@ -63,7 +64,12 @@ protected:
 };
 
 TEST_F(SliceScreenshot, TheLitTorchLightsTheCorridorAheadAndOffItIsDark) {
-    PrefKeys::CarDrivingCom.Set();  // on foot from the start, as on every run after the first
+    {
+        // On foot from the start, as on every run after the first; the slice keeps its own store.
+        PrefsStore slice;
+        ASSERT_TRUE(slice.Open(DataFolder() / "slices/Slice.prefs.db"));
+        slice.SetInt(PrefKeys::CarDrivingCom.key, 1);
+    }
     std::string why;
     ASSERT_TRUE(StartOffscreen(why)) << "offscreen GL is needed for this test: " << why;
     ASSERT_TRUE(engine_->scenes().LoadBuildList("content/scenes/build.json"));

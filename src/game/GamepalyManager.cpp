@@ -292,7 +292,8 @@ void GamepalyManager::Btn_Restart() {
     RunGameTime();
     PauseAudio(false);
     Btn_ClickSound();
-    if (Engine* e = Engine::CurrentOrNull()) e->scenes().LoadScene(SceneNameText(SceneNames::GameplayLoading));
+    if (Engine* e = Engine::CurrentOrNull())
+        e->scenes().LoadScene(restartScene.empty() ? std::string(SceneNameText(SceneNames::GameplayLoading)) : restartScene);
     ShowInter_Ad();
 }
 
@@ -300,7 +301,8 @@ void GamepalyManager::Btn_PLay_Level_Again() {
     RunGameTime();
     PauseAudio(false);
     Btn_ClickSound();
-    if (Engine* e = Engine::CurrentOrNull()) e->scenes().LoadScene(SceneNameText(SceneNames::GameplayLoading));
+    if (Engine* e = Engine::CurrentOrNull())
+        e->scenes().LoadScene(restartScene.empty() ? std::string(SceneNameText(SceneNames::GameplayLoading)) : restartScene);
     Prefs::SetInt(lvlPrefKey, levelIndex);
     ShowInter_Ad();
 }
@@ -424,6 +426,7 @@ NW_REGISTER_COMPONENT(GamepalyManager, Component) {
     t.Field("cutsceneManager", &GamepalyManager::cutsceneManager);
     t.Field("lvlPrefKey", &GamepalyManager::lvlPrefKey);
     t.Field("levelIndex", &GamepalyManager::levelIndex);
+    t.Field("restartScene", &GamepalyManager::restartScene);
     t.Method("Event_StartLevel", &GamepalyManager::Event_StartLevel);
     t.Method("SetLevel", &GamepalyManager::SetLevel);
     t.Method("SetWeaponSprite", &GamepalyManager::SetWeaponSprite);

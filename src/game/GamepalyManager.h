@@ -59,6 +59,9 @@ public:
     Ref<GameObject> cameraZombie;
     Ref<AIPlayerManager> aiPlayerManager;  // the zombie group
     Ref<CutSceneManager> cutsceneManager;  // the cutscene player
+    // What a restart or a replay loads: a scene name or path; empty for the gameplay loading
+    // scene (which loads the gameplay again). A slice names itself, so giving up replays it.
+    std::string restartScene;
 
     // ---- run state
     std::string lvlPrefKey{PrefKeys::Level_Complete.key};

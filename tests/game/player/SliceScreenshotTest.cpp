@@ -60,16 +60,17 @@ protected:
             }
         return n ? sum / n : 0;
     }
-    RenderSystem* render_ = nullptr;
-};
-
-TEST_F(SliceScreenshot, TheLitTorchLightsTheCorridorAheadAndOffItIsDark) {
-    {
-        // On foot from the start, as on every run after the first; the slice keeps its own store.
+    // On foot from the start, as on every run after the first; the slice keeps its own store.
+    static void OnFootFromTheStart() {
         PrefsStore slice;
         ASSERT_TRUE(slice.Open(DataFolder() / "slices/Slice.prefs.db"));
         slice.SetInt(PrefKeys::CarDrivingCom.key, 1);
     }
+    RenderSystem* render_ = nullptr;
+};
+
+TEST_F(SliceScreenshot, TheLitTorchLightsTheCorridorAheadAndOffItIsDark) {
+    OnFootFromTheStart();
     std::string why;
     ASSERT_TRUE(StartOffscreen(why)) << "offscreen GL is needed for this test: " << why;
     ASSERT_TRUE(engine_->scenes().LoadBuildList("content/scenes/build.json"));
@@ -110,7 +111,7 @@ TEST_F(SliceScreenshot, TheLitTorchLightsTheCorridorAheadAndOffItIsDark) {
 // off the door, the hands reach into it. The door must show lit by the torch, not black, and
 // the hands must stay on screen (slice_door.png).
 TEST_F(SliceScreenshot, PressedAgainstADoorTheTorchLightsItAndTheHandsStay) {
-    PrefKeys::CarDrivingCom.Set();
+    OnFootFromTheStart();
     std::string why;
     ASSERT_TRUE(StartOffscreen(why)) << "offscreen GL is needed for this test: " << why;
     ASSERT_TRUE(engine_->scenes().LoadBuildList("content/scenes/build.json"));

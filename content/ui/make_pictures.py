@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the interface's small pictures (white, circle, ring, rounded box, joystick base and
-handle) next to this file. Pure Python, so they can be made again anywhere: python3 make_pictures.py"""
+handle, the win panel's star) next to this file. Pure Python, so they can be made again anywhere: python3 make_pictures.py"""
 import math
 import os
 import struct
@@ -67,6 +67,41 @@ def main():
         shade = 200 + 55 * (1 - d / (h / 2)) if d < h / 2 else 200
         return (shade, shade, shade, 255 * coverage(h / 2 - d))
     write_png("joystick_handle.png", h, h, handle)
+
+    # A five-pointed star with a soft glow around it, for the win panel.
+    st = 160
+    outer, inner = st * 0.40, st * 0.40 * 0.45
+    pts = []
+    for k in range(10):
+        a = math.pi / 2 + k * math.pi / 5
+        r = outer if k % 2 == 0 else inner
+        pts.append((st / 2 + r * math.cos(a), st / 2 - r * math.sin(a)))
+
+    def star_distance(x, y):
+        """Signed distance to the star's outline: positive inside."""
+        best = float("inf")
+        inside = False
+        n = len(pts)
+        for i in range(n):
+            (x0, y0), (x1, y1) = pts[i], pts[(i + 1) % n]
+            if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+                inside = not inside
+            dx, dy = x1 - x0, y1 - y0
+            t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy)))
+            best = min(best, math.hypot(x - (x0 + t * dx), y - (y0 + t * dy)))
+        return best if inside else -best
+
+    def star(x, y):
+        d = star_distance(x, y)
+        body = coverage(d)
+        glow = 0.35 * math.exp(-max(0.0, -d) / 10.0) if d < 0 else 0.0
+        # Lighter towards the top, a darker rim: reads as a polished medal in the win panel.
+        shade = 0.78 + 0.22 * (1 - y / st)
+        rim = 0.75 if 0 <= d < 4 else 1.0
+        a = max(body, glow)
+        c = 255 * shade * rim if body > 0 else 255
+        return (c, c, c, 255 * a)
+    write_png("star.png", st, st, star)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/KeyboardPanel.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/VerticalLayout.h"
@@ -465,6 +466,10 @@ std::vector<Button*> UISystem::FocusableButtons() {
         if (!e.graphic->raycastTarget || !e.blocks || batches[e.batch].canvas->worldSpace()) continue;
         Button* b = e.graphic->gameObject()->GetComponent<Button>();
         if (!b || !b->isActiveAndEnabled() || !b->IsInteractable()) continue;
+        bool marked = false;
+        for (const Transform* t = b->transform(); t && !marked; t = t->parent())
+            if (const KeyboardPanel* k = t->gameObject()->GetComponent<KeyboardPanel>()) marked = k->enabled();
+        if (!marked) continue;
         bool seen = false;
         for (const Candidate& c : found) seen = seen || c.button == b;
         if (!seen) found.push_back({b, e.batch});

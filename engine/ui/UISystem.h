@@ -58,9 +58,9 @@ public:
     bool DeliverPointerEvent(PointerEventKind kind, GameObject* target);
 
     // ---- keyboard and controller focus
-    // The buttons that a keyboard or a controller reaches: active, interactable buttons whose
-    // graphic takes raycasts (a hidden or blocked group leaves them out), on the front-most
-    // screen canvas that has any (the panel on top), in hierarchy order.
+    // The buttons that a keyboard or a controller reaches: active, interactable buttons inside a
+    // KeyboardPanel whose graphic takes raycasts (a hidden or blocked group leaves them out), on
+    // the front-most screen canvas that has any (the panel on top), in hierarchy order.
     std::vector<Button*> FocusableButtons();
     // The focused button, while it is still one of FocusableButtons(); none otherwise.
     Button* focused();

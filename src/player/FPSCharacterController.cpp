@@ -80,7 +80,9 @@ void FPSCharacterController::Awake() {
 }
 
 void FPSCharacterController::KeepPointer() {
-    const bool playing = Time::timeScale() > 0;
+    // On a touch screen there is no pointer to lock (and a desktop that turns mouse presses
+    // into touches must not pin the "finger" to the middle of the window).
+    const bool playing = Time::timeScale() > 0 && !Input::state().touchInUse();
     if (playing == holdsPointer_) return;
     holdsPointer_ = playing;
     Input::state().SetCursorLockState(playing ? CursorLockMode::Locked : CursorLockMode::None);

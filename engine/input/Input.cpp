@@ -232,9 +232,11 @@ void InputState::BeginFrame(float dt) {
     for (KeyCode k : held_)
         if (!now.count(k)) up_.insert(k);
     held_ = std::move(now);
+    // A finger landing wins over a mouse press of the same frame: a desktop that turns mouse
+    // presses into touches reports both.
+    if (keyPressed) touchInUse_ = false;
     for (const Touch& t : touches_)
         if (t.phase == TouchPhase::Began) touchInUse_ = true;
-    if (keyPressed) touchInUse_ = false;
 
     frameDeltas_ = std::move(pendingDeltas_);
     pendingDeltas_.clear();

@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/PostEffects.h"
 #include "engine/render/Screenshot.h"
 #include "engine/ui/UISystem.h"
 
@@ -40,6 +41,7 @@ void RenderSystem::BeginFrame() {
 }
 
 void RenderSystem::Render() {
+    PostEffects::Advance(engine().clock().unscaledDeltaTime());
     if (!window_ || !renderer_) return;
     const int w = window_->width(), h = window_->height();
     if (w <= 0 || h <= 0 || window_->minimized()) return;

@@ -15,6 +15,7 @@
 #include "engine/render/LightMath.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
+#include "engine/render/PostEffects.h"
 #include "engine/render/ProceduralTexture.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/scene/GameObject.h"
@@ -175,6 +176,7 @@ struct FrameUniforms {
     float screen[4] = {1, 1, 1, 0};
     float shadow[2] = {0, 1};
     float scatter = 0;
+    float post[2] = {1, 1};  // vignette on, grain on
     std::vector<float> spotPos, spotDir, spotColor, pointPos, pointColor, dirDir, dirColor;
 };
 
@@ -234,6 +236,12 @@ struct Renderer::Impl {
     GLuint patternTextures[4] = {};
 
     GLuint shadowFbo = 0, shadowTexture = 0;
+    // The world is drawn into this target instead of the screen while a screen effect needs to
+    // read it back (the chromatic fringe); targetFbo is where the passes draw this frame.
+    GLuint postFbo = 0, postColor = 0, postDepth = 0, targetFbo = 0;
+    int postW = 0, postH = 0;
+    GLuint postPrograms[2] = {0, 0};  // flash only, fringe and flash
+    GLuint postVao = 0;
     int shadowSize = 512, wantedShadowSize = 512;
 
     GLuint particleVao = 0, particleVbo = 0;
@@ -299,6 +307,7 @@ struct Renderer::Impl {
         glUniform4fv(p.Loc("uFog"), 1, f.fog);
         glUniform3f(p.Loc("uFogColor"), f.fogColor.x, f.fogColor.y, f.fogColor.z);
         glUniform4fv(p.Loc("uScreen"), 1, f.screen);
+        glUniform2fv(p.Loc("uPost"), 1, f.post);
         glUniform2fv(p.Loc("uShadow"), 1, f.shadow);
         glUniform1f(p.Loc("uScatter"), f.scatter);
         auto arr4 = [&](const char* name, const std::vector<float>& v) {
@@ -369,6 +378,51 @@ struct Renderer::Impl {
         }
     }
 
+    bool EnsurePostTarget(int w, int h) {
+        if (postFbo && postW == w && postH == h) return true;
+        DeletePostTarget();
+        glGenTextures(1, &postColor);
+        glBindTexture(GL_TEXTURE_2D, postColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenRenderbuffers(1, &postDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, postDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glGenFramebuffers(1, &postFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, postFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, postColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, postDepth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            DeletePostTarget();
+            return false;
+        }
+        postW = w;
+        postH = h;
+        return true;
+    }
+    void DeletePostTarget() {
+        if (postFbo) glDeleteFramebuffers(1, &postFbo);
+        if (postColor) glDeleteTextures(1, &postColor);
+        if (postDepth) glDeleteRenderbuffers(1, &postDepth);
+        postFbo = postColor = postDepth = 0;
+        postW = postH = 0;
+    }
+    GLuint PostProgram(bool fringe) {
+        GLuint& p = postPrograms[fringe ? 1 : 0];
+        if (!p) {
+            std::string why;
+            const std::string defines = std::string("#version 330 core\n#define FRINGE ") + (fringe ? "1" : "0") + "\n";
+            p = Link(shaders::kPostVert, defines + shaders::kPostFrag, "screen effect", &why);
+            if (!p) Log::Error("Renderer: " + why);
+        }
+        return p;
+    }
+
     void EnsureShadowTarget() {
         if (shadowFbo && shadowSize == wantedShadowSize) return;
         if (shadowFbo) {
@@ -413,7 +467,10 @@ struct Renderer::Impl {
     void ShadowPass(FrameData& f, RenderStats& stats);
     void MeshPass(FrameData& f, bool post, RenderStats& stats);
     void ParticlePass(const FrameData& f, bool post, RenderStats& stats);
-    void InterfacePass(const UIDrawList& ui, const FrameData* f, int width, int height, RenderStats& stats);
+    // World-space canvases (drawn in the world, under the screen effects) or the overlays.
+    void InterfacePass(const UIDrawList& ui, const FrameData* f, int width, int height, bool worldSpace, RenderStats& stats);
+    // The hit flash and the fringe, onto the screen; `fromTexture` when the world is in postColor.
+    void ScreenEffectPass(int width, int height, bool fromTexture, float flash, float fringe, RenderStats& stats);
 
     GLuint PictureTextureFor(const std::shared_ptr<const Picture>& picture) {
         if (!picture || picture->width() <= 0 || picture->height() <= 0) return whiteTexture;
@@ -541,6 +598,10 @@ Renderer::~Renderer() {
     if (m.atlasTexture) glDeleteTextures(1, &m.atlasTexture);
     if (m.shadowTexture) glDeleteTextures(1, &m.shadowTexture);
     if (m.shadowFbo) glDeleteFramebuffers(1, &m.shadowFbo);
+    m.DeletePostTarget();
+    for (GLuint p : m.postPrograms)
+        if (p) glDeleteProgram(p);
+    if (m.postVao) glDeleteVertexArrays(1, &m.postVao);
     const GLuint vaos[2] = {m.particleVao, m.uiVao};
     glDeleteVertexArrays(2, vaos);
     const GLuint bufs[2] = {m.particleVbo, m.uiVbo};
@@ -593,6 +654,9 @@ void Renderer::Impl::Gather(const Camera& camera, int width, int height, uint64_
     f.fu.screen[1] = 1.0f / static_cast<float>(height);
     f.fu.screen[2] = aspect;
     f.fu.screen[3] = static_cast<float>(frame % 97) * 13.0f;
+    const PostEffectSettings& effects = PostEffects::Settings();
+    f.fu.post[0] = effects.vignette ? 1.0f : 0.0f;
+    f.fu.post[1] = effects.filmGrain ? 1.0f : 0.0f;
 
     // choose the f.lights: the shadow caster first, then by how close their reach comes
     for (const Light* l : f.lights) {
@@ -683,7 +747,7 @@ void Renderer::Impl::ShadowPass(FrameData& f, RenderStats& stats) {
             ++stats.shadowCasters;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
         glViewport(0, 0, f.width, f.height);
         f.shadowMode = f.shadowLight->shadows == LightShadows::Soft ? 2 : 1;
         stats.shadowMap = true;
@@ -874,7 +938,34 @@ void Renderer::Impl::ParticlePass(const FrameData& f, bool post, RenderStats& st
     }
 }
 
-void Renderer::Impl::InterfacePass(const UIDrawList& ui, const FrameData* f, int width, int height, RenderStats& stats) {
+void Renderer::Impl::ScreenEffectPass(int width, int height, bool fromTexture, float flash, float fringe, RenderStats& stats) {
+    const GLuint program = PostProgram(fromTexture);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    if (!program) return;
+    if (!postVao) glGenVertexArrays(1, &postVao);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(program);
+    glUniform2f(glGetUniformLocation(program, "uSize"), static_cast<float>(width), static_cast<float>(height));
+    glUniform1f(glGetUniformLocation(program, "uFlash"), flash);
+    glUniform1f(glGetUniformLocation(program, "uFringe"), fringe);
+    if (fromTexture) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, postColor);
+        glUniform1i(glGetUniformLocation(program, "uScene"), 0);
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    }
+    glBindVertexArray(postVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glDisable(GL_BLEND);
+}
+
+void Renderer::Impl::InterfacePass(const UIDrawList& ui, const FrameData* f, int width, int height, bool worldSpace, RenderStats& stats) {
     // the interface, back to front, batched while the texture stays the same
     if (!ui.canvases.empty()) {
         glUseProgram(uiProgram);
@@ -910,7 +1001,7 @@ void Renderer::Impl::InterfacePass(const UIDrawList& ui, const FrameData* f, int
             batchCoverage = coverage;
         };
         for (const UICanvasBatch& batch : ui.canvases) {
-            if (batch.commands.empty()) continue;
+            if (batch.commands.empty() || batch.worldSpace != worldSpace) continue;
             flush();
             // A world-space canvas sits at its pivot's depth: walls in front of it hide it.
             float depth = 0;
@@ -964,10 +1055,23 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     const Color bg = camera ? camera->backgroundColor : Color::black();
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    const bool drawWorld = camera && World::CurrentOrNull();
+    // The fringe reads the drawn world back, so the world goes into a texture first.
+    const float flash = postEffects_ ? PostEffects::HitFlash() : 0.0f;
+    const float fringe = postEffects_ && drawWorld ? PostEffects::Fringe() : 0.0f;
+    const bool viaTexture = fringe > 0 && m.EnsurePostTarget(width, height);
+    m.targetFbo = viaTexture ? m.postFbo : 0;
+    if (viaTexture) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m.targetFbo);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0, 0, 0, 1);
+    }
     glClear((camera && camera->clearFlags == CameraClearFlags::Depth ? 0 : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.targetFbo);
 
     std::unique_ptr<FrameData> world;
-    if (camera && World::CurrentOrNull()) {
+    if (drawWorld) {
         world = std::make_unique<FrameData>();
         m.Gather(*camera, width, height, frame, *world, stats_);
         m.ShadowPass(*world, stats_);
@@ -976,7 +1080,10 @@ void Renderer::Draw(const Camera* camera, const UIDrawList* ui, int width, int h
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    if (ui) m.InterfacePass(*ui, world.get(), width, height, stats_);
+    if (ui) m.InterfacePass(*ui, world.get(), width, height, true, stats_);
+    if (viaTexture || flash > 0) m.ScreenEffectPass(width, height, viaTexture, flash, fringe, stats_);
+    glDisable(GL_DEPTH_TEST);
+    if (ui) m.InterfacePass(*ui, world.get(), width, height, false, stats_);
     glDepthRange(0.0, 1.0);
     glBindVertexArray(0);
     if (m.frameNo % 120 == 0) m.DropDeadPictures();

@@ -4,6 +4,7 @@
 #include "engine/io/Prefs.h"
 #include "engine/physics/Collider.h"
 #include "engine/reflect/Register.h"
+#include "engine/render/PostEffects.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 #include "src/audio/HapticsManager.h"
@@ -68,6 +69,7 @@ float PlayerHealth::HealthFraction() const {
 void PlayerHealth::Start() {
     currentHealth = maxHealth;
     if (Image* bar = healthBar.get()) bar->SetFillAmount(HealthFraction());
+    PostEffects::SetLowHealth(0);
 }
 
 void PlayerHealth::OnTriggerEnter([[maybe_unused]] Collider* other) {
@@ -102,6 +104,9 @@ void PlayerHealth::TakeDamage(int bulletDamage) {
         }
     }
     if (currentHealth <= warningHealth) ShowHealthWarning();
+    // The screen's own cues: a red flash, and a fringe creeping in as health runs low.
+    PostEffects::FlashHit(1.0f);
+    PostEffects::SetLowHealth(1.0f - HealthFraction());
     PrefKeys::Player_Health.Set(currentHealth);
     if (!hitSound.empty())
         if (AudioSource* source = audioSource.get())
@@ -135,6 +140,7 @@ void PlayerHealth::RestPlayerHealth() {
     cantrigger = true;
     PrefKeys::Player_Health.Set(maxHealth);
     currentHealth = maxHealth;
+    PostEffects::SetLowHealth(0);
     if (Image* bar = healthBar.get()) {
         // At once: a fill still easing down from the last hit must not win afterwards.
         Tweens::Kill(bar);

@@ -9,6 +9,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
+#include "engine/render/PostEffects.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
@@ -344,6 +345,69 @@ TEST(Renderer, AWorldSpaceCanvasIsHiddenByWallsAndKeepsABoundedSize) {
     e.engine->RunFrames(1);
     EXPECT_GT(redSpan(), 20);
     EXPECT_LE(redSpan(), 52) << "a quarter of the screen at most";
+}
+
+// The screen effects, each with its switch: vignette and grain, the hit flash (fading on real
+// time), and the fringe of low health, which pulls red and blue apart at edges.
+TEST(Renderer, ScreenEffectsShowWhenCalledForAndEachSwitchesOff) {
+    OffscreenEngine e(160, 120, true);
+    NW_REQUIRE_OFFSCREEN(e);
+    struct Restore {
+        ~Restore() {
+            PostEffects::Settings() = {};
+            PostEffects::Reset();
+        }
+    } restore;
+    Dark(0.5f);
+    Eye({0, 0, 0}, {0, 0, 0});
+    Solid("Wall", {0, 0, 5}, {40, 40, 0.1f}, Color(0.4f, 0.4f, 0.4f, 1));
+    Solid("Post", {2.2f, 0, 4.9f}, {0.5f, 40, 0.1f}, Color::white())->material.emissionColor = Color::white();
+    auto& settings = PostEffects::Settings();
+    settings.filmGrain = false;
+    auto frame = [&]() {
+        e.engine->RunFrames(1);
+        return e.At(80, 60);
+    };
+
+    frame();
+    const double corner = e.MeanLuma(0, 0, 10, 10), middle = e.MeanLuma(75, 55, 85, 65);
+    EXPECT_LT(corner, middle * 0.8) << "the vignette darkens the corners";
+    settings.vignette = false;
+    frame();
+    EXPECT_NEAR(e.MeanLuma(0, 0, 10, 10), e.MeanLuma(75, 55, 85, 65), 3) << "vignette off";
+    const Rgb plain = e.At(80, 60);
+    EXPECT_NEAR(plain.r, plain.b, 2);
+
+    PostEffects::FlashHit(1.0f);
+    const Rgb hit = frame();
+    EXPECT_GT(hit.r, plain.r + 20) << "a hit flashes the view red";
+    EXPECT_LT(hit.g, plain.g);
+    PostEffects::Advance(PostEffects::kHitFlashSeconds);
+    EXPECT_NEAR(frame().r, plain.r, 2) << "and the flash is gone after its fade";
+    settings.hitFlash = false;
+    PostEffects::FlashHit(1.0f);
+    EXPECT_NEAR(frame().r, plain.r, 2) << "no flash while it is switched off";
+    PostEffects::Reset();
+
+    auto fringeAtThePost = [&]() {
+        int most = 0;
+        for (int x = 100; x < 160; ++x) {
+            const Rgb c = e.At(x, 60);
+            most = std::max(most, std::abs(c.r - c.b));
+        }
+        return most;
+    };
+    frame();
+    EXPECT_LT(fringeAtThePost(), 4) << "at ease the bright post's edges stay grey";
+    PostEffects::SetLowHealth(0.3f);
+    frame();
+    EXPECT_LT(fringeAtThePost(), 4) << "no fringe while health is fine";
+    PostEffects::SetLowHealth(1.0f);
+    frame();
+    EXPECT_GT(fringeAtThePost(), 40) << "near death red and blue part at the post's edges";
+    settings.chromaticFringe = false;
+    frame();
+    EXPECT_LT(fringeAtThePost(), 4) << "no fringe while it is switched off";
 }
 
 TEST(Renderer, ScreenshotsAreWrittenAsPngAndAFailureIsReported) {

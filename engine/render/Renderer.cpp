@@ -14,6 +14,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/LightMath.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ModelRenderer.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/PostEffects.h"
 #include "engine/render/ProceduralTexture.h"
@@ -156,15 +157,17 @@ struct MeshVariant {
     int spots = 0, points = 0, dirs = 0;
     int fogMode = -1;
     bool post = true;
+    bool model = false;  // a model's primitive: uvs, tangents and the albedo, normal and roughness maps
     uint32_t Key() const {
         return static_cast<uint32_t>(textured) | static_cast<uint32_t>(shadow) << 1 | static_cast<uint32_t>(spots) << 3 |
                static_cast<uint32_t>(points) << 6 | static_cast<uint32_t>(dirs) << 10 | static_cast<uint32_t>(fogMode + 1) << 12 |
-               static_cast<uint32_t>(post) << 15;
+               static_cast<uint32_t>(post) << 15 | static_cast<uint32_t>(model) << 16;
     }
     std::string Defines() const {
         return "#version 330 core\n#define TEXTURED " + std::to_string(textured ? 1 : 0) + "\n#define SHADOW " + std::to_string(shadow) +
                "\n#define N_SPOT " + std::to_string(spots) + "\n#define N_POINT " + std::to_string(points) + "\n#define N_DIR " +
-               std::to_string(dirs) + "\n#define FOG_MODE " + std::to_string(fogMode) + "\n#define POST " + std::to_string(post ? 1 : 0) + "\n";
+               std::to_string(dirs) + "\n#define FOG_MODE " + std::to_string(fogMode) + "\n#define POST " + std::to_string(post ? 1 : 0) +
+               "\n#define MODEL " + std::to_string(model ? 1 : 0) + "\n";
     }
 };
 
@@ -204,6 +207,7 @@ struct FrameData {
     Quaternion camRot;
     uint32_t firstPersonLayers = 0;
     std::vector<const MeshRenderer*> renderers, firstPerson;  // world, and the viewer's hands
+    std::vector<const ModelRenderer*> models, firstPersonModels;
     std::vector<const Light*> lights;
     std::vector<const ParticleEffect*> effects;
     std::vector<LightPick> spots, points, dirs;  // the lights chosen, in shader order
@@ -220,6 +224,17 @@ struct DrawItem {
     Matrix4x4 model;
     float distance;
     Program* program;
+    const ModelRenderer* modelRenderer = nullptr;  // a model's primitive instead of a shape
+    const ModelPrimitive* primitive = nullptr;
+};
+
+struct ModelGpuMesh {
+    GpuMesh mesh;
+    std::weak_ptr<Model> owner;  // the key's primitive belongs to it while it lives
+};
+struct ModelGpuTexture {
+    GLuint texture = 0;
+    std::weak_ptr<Model> owner;
 };
 
 }  // namespace
@@ -363,6 +378,100 @@ struct Renderer::Impl {
         return &meshes.emplace(key, g).first->second;
     }
 
+    std::unordered_map<const ModelPrimitive*, ModelGpuMesh> modelMeshes;
+    std::unordered_map<const ModelTexture*, ModelGpuTexture> modelTextures;
+    GLuint flatNormalTexture = 0;
+
+    // Material uniforms and maps of one model primitive (units 2..4; 1 is the shadow map).
+    void DrawModelPrimitive(Program& p, const ModelRenderer& r, const ModelPrimitive& prim) {
+        const std::shared_ptr<Model>& model = r.model.shared();
+        ModelMaterial mat;
+        mat.baseColor = Color(0.6f, 0.6f, 0.6f, 1);
+        if (prim.material >= 0 && prim.material < static_cast<int>(model->materials.size())) mat = model->materials[static_cast<size_t>(prim.material)];
+        const Color c(mat.baseColor.r * r.color.r, mat.baseColor.g * r.color.g, mat.baseColor.b * r.color.b, mat.baseColor.a * r.color.a);
+        const Vector3 albedo = Linear(c);
+        glUniform3f(p.Loc("uAlbedo"), albedo.x, albedo.y, albedo.z);
+        glUniform1f(p.Loc("uAlpha"), Mathf::Clamp01(c.a));
+        glUniform3f(p.Loc("uEmission"), mat.emissive.x, mat.emissive.y, mat.emissive.z);
+        glUniform2f(p.Loc("uShine"), 2.0f, 0.04f);
+        glUniform2f(p.Loc("uSurface"), mat.normalScale, Mathf::Clamp01(mat.roughness));
+        const GLuint maps[3] = {ModelTextureFor(model, mat.albedoTexture, whiteTexture), ModelTextureFor(model, mat.normalTexture, flatNormalTexture),
+                                ModelTextureFor(model, mat.metallicRoughnessTexture, whiteTexture)};
+        const char* names[3] = {"uAlbedoMap", "uNormalMap", "uRoughMap"};
+        for (int i = 0; i < 3; ++i) {
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE2 + i));
+            glBindTexture(GL_TEXTURE_2D, maps[i]);
+            glUniform1i(p.Loc(names[i]), 2 + i);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        if (mat.doubleSided) glDisable(GL_CULL_FACE);
+    }
+
+    GpuMesh* UploadModel(const std::shared_ptr<Model>& owner, const ModelPrimitive& m) {
+        auto it = modelMeshes.find(&m);
+        if (it != modelMeshes.end()) {
+            if (it->second.owner.lock() == owner) {
+                it->second.mesh.lastUsed = frameNo;
+                return &it->second.mesh;
+            }
+            FreeMesh(it->second.mesh);  // an old model's primitive lived at this address
+            modelMeshes.erase(it);
+        }
+        // Position, normal, uv, tangent: 12 floats a vertex.
+        std::vector<float> v;
+        v.reserve(m.positions.size() * 12);
+        for (size_t i = 0; i < m.positions.size(); ++i) {
+            const Vector3 p = m.positions[i];
+            const Vector3 n = i < m.normals.size() ? m.normals[i] : Vector3::up();
+            const Vector2 uv = i < m.uvs.size() ? m.uvs[i] : Vector2();
+            const Vector4 t = i < m.tangents.size() ? m.tangents[i] : Vector4(1, 0, 0, 1);
+            v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, t.x, t.y, t.z, t.w});
+        }
+        GpuMesh g;
+        glGenVertexArrays(1, &g.vao);
+        glBindVertexArray(g.vao);
+        glGenBuffers(1, &g.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &g.ebo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(), GL_STATIC_DRAW);
+        const GLsizei stride = 12 * sizeof(float);
+        const int sizes[4] = {3, 3, 2, 4};
+        size_t offset = 0;
+        for (GLuint a = 0; a < 4; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+            offset += static_cast<size_t>(sizes[a]);
+        }
+        glBindVertexArray(0);
+        g.indexCount = static_cast<GLsizei>(m.indices.size());
+        g.lastUsed = frameNo;
+        return &modelMeshes.emplace(&m, ModelGpuMesh{g, owner}).first->second.mesh;
+    }
+
+    // A model's texture with mipmaps, or `fallback` when the material has none.
+    GLuint ModelTextureFor(const std::shared_ptr<Model>& owner, int index, GLuint fallback) {
+        if (index < 0 || index >= static_cast<int>(owner->textures.size())) return fallback;
+        const ModelTexture& t = owner->textures[static_cast<size_t>(index)];
+        if (t.width <= 0 || t.height <= 0 || t.rgba.size() < static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4) return fallback;
+        auto it = modelTextures.find(&t);
+        if (it != modelTextures.end()) {
+            if (it->second.owner.lock() == owner) return it->second.texture;
+            glDeleteTextures(1, &it->second.texture);
+            modelTextures.erase(it);
+        }
+        const GLuint id = MakeTexture(t.width, t.height, t.rgba.data(), true, true);
+        modelTextures.emplace(&t, ModelGpuTexture{id, owner});
+        return id;
+    }
+
+    void FreeMesh(GpuMesh& g) {
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ebo);
+    }
+
     void DropUnusedMeshes() {
         // Shapes nobody drew for ten seconds' worth of frames give their buffers back.
         if (frameNo % 600 != 0) return;
@@ -372,6 +481,22 @@ struct Renderer::Impl {
                 glDeleteBuffers(1, &it->second.vbo);
                 glDeleteBuffers(1, &it->second.ebo);
                 it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = modelMeshes.begin(); it != modelMeshes.end();) {
+            if (frameNo - it->second.mesh.lastUsed > 600 || it->second.owner.expired()) {
+                FreeMesh(it->second.mesh);
+                it = modelMeshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = modelTextures.begin(); it != modelTextures.end();) {
+            if (it->second.owner.expired()) {
+                glDeleteTextures(1, &it->second.texture);
+                it = modelTextures.erase(it);
             } else {
                 ++it;
             }
@@ -548,6 +673,8 @@ std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
     }
     const uint8_t white[4] = {255, 255, 255, 255};
     m.whiteTexture = m.MakeTexture(1, 1, white, false, false);
+    const uint8_t flat[4] = {128, 128, 255, 255};
+    m.flatNormalTexture = m.MakeTexture(1, 1, flat, false, false);
     m.patternTextures[0] = m.whiteTexture;
 
     glGenVertexArrays(1, &m.particleVao);
@@ -599,6 +726,9 @@ Renderer::~Renderer() {
     if (m.shadowTexture) glDeleteTextures(1, &m.shadowTexture);
     if (m.shadowFbo) glDeleteFramebuffers(1, &m.shadowFbo);
     m.DeletePostTarget();
+    for (auto& [k, g] : m.modelMeshes) m.FreeMesh(g.mesh);
+    for (auto& [k, t] : m.modelTextures) glDeleteTextures(1, &t.texture);
+    if (m.flatNormalTexture) glDeleteTextures(1, &m.flatNormalTexture);
     for (GLuint p : m.postPrograms)
         if (p) glDeleteProgram(p);
     if (m.postVao) glDeleteVertexArrays(1, &m.postVao);
@@ -633,6 +763,7 @@ void Renderer::Impl::Gather(const Camera& camera, int width, int height, uint64_
         for (Component* c : go->components()) {
             if (!c->enabled()) continue;
             if (auto* r = dynamic_cast<const MeshRenderer*>(c)) (OnLayers(r, f.firstPersonLayers) ? f.firstPerson : f.renderers).push_back(r);
+            else if (auto* mr = dynamic_cast<const ModelRenderer*>(c)) (OnLayers(mr, f.firstPersonLayers) ? f.firstPersonModels : f.models).push_back(mr);
             else if (auto* l = dynamic_cast<const Light*>(c)) f.lights.push_back(l);
             else if (auto* p = dynamic_cast<const ParticleEffect*>(c)) f.effects.push_back(p);
         }
@@ -746,6 +877,18 @@ void Renderer::Impl::ShadowPass(FrameData& f, RenderStats& stats) {
             ++stats.drawCalls;
             ++stats.shadowCasters;
         }
+        for (const ModelRenderer* r : f.models) {
+            if (!r->castShadows || !Visible(lightFrustum, r->worldBounds())) continue;
+            const Matrix4x4 world = r->transform()->localToWorldMatrix();
+            for (const ModelRenderer::Piece& piece : r->Pieces()) {
+                GpuMesh* g = UploadModel(r->model.shared(), *piece.primitive);
+                SetMatrix(depthModel, world * piece.local);
+                glBindVertexArray(g->vao);
+                glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+                ++stats.drawCalls;
+            }
+            ++stats.shadowCasters;
+        }
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
         glViewport(0, 0, f.width, f.height);
@@ -782,6 +925,30 @@ void Renderer::Impl::MeshPass(FrameData& f, bool post, RenderStats& stats) {
     };
     for (const MeshRenderer* r : f.renderers) collect(r, solid, clear);
     for (const MeshRenderer* r : f.firstPerson) collect(r, handsSolid, handsClear);
+    auto collectModel = [&](const ModelRenderer* r, std::vector<DrawItem>& solid, std::vector<DrawItem>& clear) {
+        const Bounds b = r->worldBounds();
+        if (!Visible(f.frustum, b)) {
+            ++stats.meshesCulled;
+            return;
+        }
+        MeshVariant v = base;
+        v.model = true;
+        v.shadow = r->receiveShadows ? f.shadowMode : 0;
+        Program* program = MeshProgram(v);
+        if (!program) return;
+        const Matrix4x4 world = r->transform()->localToWorldMatrix();
+        const float distance = Vector3::Distance(b.center, f.camPos);
+        for (const ModelRenderer::Piece& piece : r->Pieces()) {
+            GpuMesh* g = UploadModel(r->model.shared(), *piece.primitive);
+            const int mi = piece.primitive->material;
+            const bool blend = mi >= 0 && mi < static_cast<int>(r->model->materials.size()) &&
+                               r->model->materials[static_cast<size_t>(mi)].alphaMode == ModelAlphaMode::Blend;
+            DrawItem item{nullptr, g, world * piece.local, distance, program, r, piece.primitive};
+            (blend || r->color.a < 0.999f ? clear : solid).push_back(item);
+        }
+    };
+    for (const ModelRenderer* r : f.models) collectModel(r, solid, clear);
+    for (const ModelRenderer* r : f.firstPersonModels) collectModel(r, handsSolid, handsClear);
     // Solid ones grouped by program, near to far within a group (the depth test then skips
     // hidden pixels); see-through ones far to near.
     auto sortItems = [](std::vector<DrawItem>& solid, std::vector<DrawItem>& clear) {
@@ -806,10 +973,20 @@ void Renderer::Impl::MeshPass(FrameData& f, bool post, RenderStats& stats) {
         for (const DrawItem& it : items) {
             Program& p = *it.program;
             Prepare(p, f.fu);
-            const Material& mat = it.renderer->material;
             SetMatrix(p.Loc("uModel"), it.model);
             const auto nm = NormalMatrix(it.model);
             glUniformMatrix3fv(p.Loc("uNormalMatrix"), 1, GL_FALSE, nm.data());
+            if (it.modelRenderer) {
+                DrawModelPrimitive(p, *it.modelRenderer, *it.primitive);
+                glBindVertexArray(it.mesh->vao);
+                glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+                glEnable(GL_CULL_FACE);
+                ++stats.drawCalls;
+                ++stats.meshesDrawn;
+                stats.triangles += it.mesh->indexCount / 3;
+                continue;
+            }
+            const Material& mat = it.renderer->material;
             const Vector3 albedo = Linear(mat.color), emission = Linear(mat.emissionColor);
             glUniform3f(p.Loc("uAlbedo"), albedo.x, albedo.y, albedo.z);
             glUniform1f(p.Loc("uAlpha"), Mathf::Clamp01(mat.color.a));

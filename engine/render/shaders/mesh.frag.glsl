@@ -6,7 +6,16 @@ uniform vec3 uAlbedo;
 uniform float uAlpha;
 uniform vec3 uEmission;
 uniform vec2 uShine;  // x: exponent, y: strength
+vec2 gShine;          // this pixel's (a roughness map varies it)
 uniform vec3 uAmbient;
+#if MODEL
+in vec2 vUV;
+in vec4 vTangent;
+uniform sampler2D uAlbedoMap;  // sRGB colour, alpha
+uniform sampler2D uNormalMap;  // tangent space
+uniform sampler2D uRoughMap;   // green: roughness
+uniform vec2 uSurface;         // x: normal scale, y: roughness factor
+#endif
 #if TEXTURED
 uniform sampler2D uTex;
 uniform vec2 uTiling;
@@ -45,7 +54,7 @@ float shadowFactor() {
 vec3 lightTerm(vec3 N, vec3 V, vec3 L, vec3 color, vec3 albedo) {
     float ndl = max(dot(N, L), 0.0);
     vec3 H = normalize(L + V);
-    float highlight = pow(max(dot(N, H), 0.0), uShine.x) * uShine.y;
+    float highlight = pow(max(dot(N, H), 0.0), gShine.x) * gShine.y;
     return color * ndl * (albedo + vec3(highlight));
 }
 float distanceFalloff(float dist, float range) {
@@ -94,6 +103,19 @@ void main() {
     float eyeDist = length(toEye);
     vec3 V = toEye / max(eyeDist, 1e-4);
     vec3 albedo = uAlbedo;
+    gShine = uShine;
+#if MODEL
+    vec4 base = texture(uAlbedoMap, vUV);
+    albedo *= base.rgb * base.rgb;
+    vec3 T = normalize(vTangent.xyz - N * dot(N, vTangent.xyz));
+    vec3 B = cross(N, T) * vTangent.w;
+    vec3 nm = texture(uNormalMap, vUV).xyz * 2.0 - 1.0;
+    nm.xy *= uSurface.x;
+    N = normalize(T * nm.x + B * nm.y + N * max(nm.z, 0.05));
+    float rough = clamp(uSurface.y * texture(uRoughMap, vUV).g, 0.05, 1.0);
+    float gloss = 1.0 - rough;
+    gShine = vec2(exp2(10.0 * gloss + 1.0), 0.04 + 0.5 * gloss * gloss);
+#endif
 #if TEXTURED
     // Projected along the surface's main axis in world space: scaled boxes never stretch it.
     vec3 a = abs(N);

@@ -1,5 +1,9 @@
 #include "engine/render/ModelRenderer.h"
 
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/anim/Rig.h"
+#include "engine/base/Log.h"
 #include "engine/reflect/Register.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
@@ -84,6 +88,78 @@ GameObject* ModelInstance::FindPart(std::string_view name) const {
         for (int i = 0; i < t->childCount(); ++i) open.push_back(t->GetChild(i));
     }
     return nullptr;
+}
+
+void SkinnedModelRenderer::Bind() const {
+    if (bindTried_ && boundModel_ == model.get()) return;
+    bindTried_ = true;
+    bound_ = false;
+    boundModel_ = model.get();
+    inverseBind_.clear();
+    jointNames_.clear();
+    const Model* m = model.get();
+    if (!m || m->skins.empty()) {
+        bindError_ = m ? m->file + ": has no skin" : "no model";
+        if (m) Log::Error("SkinnedModelRenderer on " + gameObject()->name() + ": " + bindError_);
+        return;
+    }
+    const RigDefinition* definition = rig.get();
+    if (!definition)
+        if (const auto* animator = gameObject()->GetComponent<Animator>()) {
+            definition = animator->rig().get();
+            if (!definition && animator->controller()) definition = animator->controller()->rig.get();
+        }
+    if (!definition) {
+        bindError_ = m->file + ": no rig to bind its skin to";
+        Log::Error("SkinnedModelRenderer on " + gameObject()->name() + ": " + bindError_);
+        return;
+    }
+    std::vector<int> boneIndex;
+    if (!BindSkinToRig(*m, 0, *definition, inverseBind_, boneIndex, bindError_)) {
+        Log::Error("SkinnedModelRenderer on " + gameObject()->name() + ": " + bindError_);
+        inverseBind_.clear();
+        return;
+    }
+    for (int b : boneIndex) jointNames_.push_back(definition->boneNames[static_cast<size_t>(b)]);
+    bindError_.clear();
+    bound_ = true;
+}
+
+bool SkinnedModelRenderer::Binds() const {
+    Bind();
+    return bound_;
+}
+
+bool SkinnedModelRenderer::BoneMatrices(std::vector<Matrix4x4>& out) const {
+    out.clear();
+    if (!Binds()) return false;
+    auto* animator = gameObject()->GetComponent<Animator>();
+    const Matrix4x4 toRoot = transform()->localToWorldMatrix().inverse();
+    for (size_t j = 0; j < jointNames_.size(); ++j) {
+        Transform* bone = animator ? animator->FindBone(jointNames_[j]) : nullptr;
+        // A bone game code removed keeps its rest placement.
+        out.push_back(bone ? toRoot * bone->localToWorldMatrix() * inverseBind_[j] : Matrix4x4::Identity());
+    }
+    return true;
+}
+
+std::vector<const ModelPrimitive*> SkinnedModelRenderer::SkinnedPrimitives() const {
+    std::vector<const ModelPrimitive*> out;
+    const Model* m = model.get();
+    if (!m) return out;
+    for (const ModelNode& n : m->nodes) {
+        if (n.mesh < 0 || n.skin != 0 || n.mesh >= static_cast<int>(m->meshes.size())) continue;
+        for (const ModelPrimitive& p : m->meshes[static_cast<size_t>(n.mesh)].primitives)
+            if (p.skinned() && !p.indices.empty()) out.push_back(&p);
+    }
+    return out;
+}
+
+NW_REGISTER_COMPONENT(SkinnedModelRenderer, Component) {
+    t.Field("model", &SkinnedModelRenderer::model);
+    t.Field("rig", &SkinnedModelRenderer::rig);
+    t.Field("color", &SkinnedModelRenderer::color);
+    t.Field("receiveShadows", &SkinnedModelRenderer::receiveShadows);
 }
 
 NW_REGISTER_COMPONENT(ModelInstance, Component) {

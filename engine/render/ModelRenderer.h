@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/Math.h"
+#include "engine/anim/Rig.h"
 #include "engine/model/Model.h"
 #include "engine/physics/Bounds.h"
 #include "engine/scene/Assets.h"
@@ -49,6 +50,36 @@ public:
     void Awake() override;
     // The part object made for the node of that name, or null.
     GameObject* FindPart(std::string_view nodeName) const;
+};
+
+// A figure's skinned model drawn with the bone placements of the rig this object's Animator
+// drives (GPU skinning, at most kMaxSkinJoints bones a skin). The skin's joints are bound by
+// name to the rig's bones; a skin that does not bind (a name the rig lacks, too many joints)
+// logs an error naming the file once and draws nothing, and the rig's bone boxes then stay
+// on screen in its place. While the skin binds, the bone boxes are not made (they remain a
+// debug view: RigBone boxes on a rig without a skinned model).
+class SkinnedModelRenderer : public Component {
+public:
+    AssetRef<Model> model;
+    AssetRef<RigDefinition> rig;  // none: the rig of the Animator on this object
+    Color color = Color::white();
+    bool receiveShadows = true;
+
+    // The skin's bone matrices now (model space to this object's space), one per joint; false
+    // when the skin does not bind.
+    bool BoneMatrices(std::vector<Matrix4x4>& out) const;
+    bool Binds() const;
+    const std::string& bindError() const { return bindError_; }
+    // The model's skinned primitives, with the skin they use.
+    std::vector<const ModelPrimitive*> SkinnedPrimitives() const;
+
+private:
+    void Bind() const;
+    mutable bool bindTried_ = false, bound_ = false;
+    mutable const Model* boundModel_ = nullptr;
+    mutable std::string bindError_;
+    mutable std::vector<Matrix4x4> inverseBind_;
+    mutable std::vector<std::string> jointNames_;
 };
 
 }  // namespace nw

@@ -158,16 +158,18 @@ struct MeshVariant {
     int fogMode = -1;
     bool post = true;
     bool model = false;  // a model's primitive: uvs, tangents and the albedo, normal and roughness maps
+    bool skinned = false;  // moved by bone matrices
     uint32_t Key() const {
         return static_cast<uint32_t>(textured) | static_cast<uint32_t>(shadow) << 1 | static_cast<uint32_t>(spots) << 3 |
                static_cast<uint32_t>(points) << 6 | static_cast<uint32_t>(dirs) << 10 | static_cast<uint32_t>(fogMode + 1) << 12 |
-               static_cast<uint32_t>(post) << 15 | static_cast<uint32_t>(model) << 16;
+               static_cast<uint32_t>(post) << 15 | static_cast<uint32_t>(model) << 16 | static_cast<uint32_t>(skinned) << 17;
     }
     std::string Defines() const {
         return "#version 330 core\n#define TEXTURED " + std::to_string(textured ? 1 : 0) + "\n#define SHADOW " + std::to_string(shadow) +
                "\n#define N_SPOT " + std::to_string(spots) + "\n#define N_POINT " + std::to_string(points) + "\n#define N_DIR " +
                std::to_string(dirs) + "\n#define FOG_MODE " + std::to_string(fogMode) + "\n#define POST " + std::to_string(post ? 1 : 0) +
-               "\n#define MODEL " + std::to_string(model ? 1 : 0) + "\n";
+               "\n#define MODEL " + std::to_string(model ? 1 : 0) +
+               "\n#define SKINNED " + std::to_string(skinned ? 1 : 0) + "\n";
     }
 };
 
@@ -208,6 +210,7 @@ struct FrameData {
     uint32_t firstPersonLayers = 0;
     std::vector<const MeshRenderer*> renderers, firstPerson;  // world, and the viewer's hands
     std::vector<const ModelRenderer*> models, firstPersonModels;
+    std::vector<const SkinnedModelRenderer*> skinned, firstPersonSkinned;
     std::vector<const Light*> lights;
     std::vector<const ParticleEffect*> effects;
     std::vector<LightPick> spots, points, dirs;  // the lights chosen, in shader order
@@ -226,6 +229,8 @@ struct DrawItem {
     Program* program;
     const ModelRenderer* modelRenderer = nullptr;  // a model's primitive instead of a shape
     const ModelPrimitive* primitive = nullptr;
+    const SkinnedModelRenderer* skinnedRenderer = nullptr;
+    std::shared_ptr<std::vector<Matrix4x4>> bones;  // for a skinned primitive
 };
 
 struct ModelGpuMesh {
@@ -383,12 +388,11 @@ struct Renderer::Impl {
     GLuint flatNormalTexture = 0;
 
     // Material uniforms and maps of one model primitive (units 2..4; 1 is the shadow map).
-    void DrawModelPrimitive(Program& p, const ModelRenderer& r, const ModelPrimitive& prim) {
-        const std::shared_ptr<Model>& model = r.model.shared();
+    void DrawModelPrimitive(Program& p, const std::shared_ptr<Model>& model, Color tint, const ModelPrimitive& prim) {
         ModelMaterial mat;
         mat.baseColor = Color(0.6f, 0.6f, 0.6f, 1);
         if (prim.material >= 0 && prim.material < static_cast<int>(model->materials.size())) mat = model->materials[static_cast<size_t>(prim.material)];
-        const Color c(mat.baseColor.r * r.color.r, mat.baseColor.g * r.color.g, mat.baseColor.b * r.color.b, mat.baseColor.a * r.color.a);
+        const Color c(mat.baseColor.r * tint.r, mat.baseColor.g * tint.g, mat.baseColor.b * tint.b, mat.baseColor.a * tint.a);
         const Vector3 albedo = Linear(c);
         glUniform3f(p.Loc("uAlbedo"), albedo.x, albedo.y, albedo.z);
         glUniform1f(p.Loc("uAlpha"), Mathf::Clamp01(c.a));
@@ -417,15 +421,25 @@ struct Renderer::Impl {
             FreeMesh(it->second.mesh);  // an old model's primitive lived at this address
             modelMeshes.erase(it);
         }
-        // Position, normal, uv, tangent: 12 floats a vertex.
+        // Position, normal, uv, tangent: 12 floats a vertex; a skinned one adds four joint
+        // indices and four weights.
+        const bool skinned = m.skinned() && m.joints.size() == m.positions.size() && m.weights.size() == m.positions.size();
+        const size_t floats = skinned ? 20 : 12;
         std::vector<float> v;
-        v.reserve(m.positions.size() * 12);
+        v.reserve(m.positions.size() * floats);
         for (size_t i = 0; i < m.positions.size(); ++i) {
             const Vector3 p = m.positions[i];
             const Vector3 n = i < m.normals.size() ? m.normals[i] : Vector3::up();
             const Vector2 uv = i < m.uvs.size() ? m.uvs[i] : Vector2();
             const Vector4 t = i < m.tangents.size() ? m.tangents[i] : Vector4(1, 0, 0, 1);
             v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, t.x, t.y, t.z, t.w});
+            if (skinned) {
+                const auto& j = m.joints[i];
+                const Vector4 w = m.weights[i];
+                // Joints past the bone limit read as joint 0 (the loader refuses such skins).
+                auto joint = [](uint16_t k) { return static_cast<float>(k < kMaxSkinJoints ? k : 0); };
+                v.insert(v.end(), {joint(j[0]), joint(j[1]), joint(j[2]), joint(j[3]), w.x, w.y, w.z, w.w});
+            }
         }
         GpuMesh g;
         glGenVertexArrays(1, &g.vao);
@@ -436,10 +450,10 @@ struct Renderer::Impl {
         glGenBuffers(1, &g.ebo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(), GL_STATIC_DRAW);
-        const GLsizei stride = 12 * sizeof(float);
-        const int sizes[4] = {3, 3, 2, 4};
+        const GLsizei stride = static_cast<GLsizei>(floats * sizeof(float));
+        const int sizes[6] = {3, 3, 2, 4, 4, 4};
         size_t offset = 0;
-        for (GLuint a = 0; a < 4; ++a) {
+        for (GLuint a = 0; a < (skinned ? 6u : 4u); ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
             offset += static_cast<size_t>(sizes[a]);
@@ -764,6 +778,7 @@ void Renderer::Impl::Gather(const Camera& camera, int width, int height, uint64_
             if (!c->enabled()) continue;
             if (auto* r = dynamic_cast<const MeshRenderer*>(c)) (OnLayers(r, f.firstPersonLayers) ? f.firstPerson : f.renderers).push_back(r);
             else if (auto* mr = dynamic_cast<const ModelRenderer*>(c)) (OnLayers(mr, f.firstPersonLayers) ? f.firstPersonModels : f.models).push_back(mr);
+            else if (auto* sr = dynamic_cast<const SkinnedModelRenderer*>(c)) (OnLayers(sr, f.firstPersonLayers) ? f.firstPersonSkinned : f.skinned).push_back(sr);
             else if (auto* l = dynamic_cast<const Light*>(c)) f.lights.push_back(l);
             else if (auto* p = dynamic_cast<const ParticleEffect*>(c)) f.effects.push_back(p);
         }
@@ -949,6 +964,31 @@ void Renderer::Impl::MeshPass(FrameData& f, bool post, RenderStats& stats) {
     };
     for (const ModelRenderer* r : f.models) collectModel(r, solid, clear);
     for (const ModelRenderer* r : f.firstPersonModels) collectModel(r, handsSolid, handsClear);
+    auto collectSkinned = [&](const SkinnedModelRenderer* r, std::vector<DrawItem>& solid) {
+        auto bones = std::make_shared<std::vector<Matrix4x4>>();
+        if (!r->BoneMatrices(*bones)) return;
+        const Matrix4x4 world = r->transform()->localToWorldMatrix();
+        // Culled by a generous box around the figure's root: bones move the mesh about.
+        const Vector3 centre = world.MultiplyPoint3x4(Vector3(0, 1, 0));
+        if (!Visible(f.frustum, Bounds(centre, Vector3(3, 3, 3)))) {
+            ++stats.meshesCulled;
+            return;
+        }
+        MeshVariant v = base;
+        v.model = true;
+        v.skinned = true;
+        v.shadow = r->receiveShadows ? f.shadowMode : 0;
+        Program* program = MeshProgram(v);
+        if (!program) return;
+        for (const ModelPrimitive* prim : r->SkinnedPrimitives()) {
+            DrawItem item{nullptr, UploadModel(r->model.shared(), *prim), world, Vector3::Distance(centre, f.camPos), program, nullptr, prim};
+            item.skinnedRenderer = r;
+            item.bones = bones;
+            solid.push_back(item);
+        }
+    };
+    for (const SkinnedModelRenderer* r : f.skinned) collectSkinned(r, solid);
+    for (const SkinnedModelRenderer* r : f.firstPersonSkinned) collectSkinned(r, handsSolid);
     // Solid ones grouped by program, near to far within a group (the depth test then skips
     // hidden pixels); see-through ones far to near.
     auto sortItems = [](std::vector<DrawItem>& solid, std::vector<DrawItem>& clear) {
@@ -976,8 +1016,15 @@ void Renderer::Impl::MeshPass(FrameData& f, bool post, RenderStats& stats) {
             SetMatrix(p.Loc("uModel"), it.model);
             const auto nm = NormalMatrix(it.model);
             glUniformMatrix3fv(p.Loc("uNormalMatrix"), 1, GL_FALSE, nm.data());
-            if (it.modelRenderer) {
-                DrawModelPrimitive(p, *it.modelRenderer, *it.primitive);
+            if (it.primitive) {
+                if (it.bones) {
+                    std::vector<float> flat;
+                    flat.reserve(it.bones->size() * 16);
+                    for (const Matrix4x4& b : *it.bones) flat.insert(flat.end(), b.data(), b.data() + 16);
+                    glUniformMatrix4fv(p.Loc("uBones"), static_cast<GLsizei>(std::min<size_t>(it.bones->size(), kMaxSkinJoints)), GL_FALSE, flat.data());
+                }
+                DrawModelPrimitive(p, it.modelRenderer ? it.modelRenderer->model.shared() : it.skinnedRenderer->model.shared(),
+                                   it.modelRenderer ? it.modelRenderer->color : it.skinnedRenderer->color, *it.primitive);
                 glBindVertexArray(it.mesh->vao);
                 glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
                 glEnable(GL_CULL_FACE);

@@ -1,9 +1,11 @@
 // Procedural rigs (zombies, the doctor, the dog, the first-person arms) are drawn as the boxes
 // their bones carry: each bone that has a box and nothing to draw it gets a MeshRenderer with
 // that box. It runs in every mode, headless too, so a run's state does not depend on whether
-// anything is drawn.
+// anything is drawn. A rig whose figure is drawn by a SkinnedModelRenderer that binds gets no
+// boxes: they stay a debug view of rigs without a model.
 #include "engine/anim/Rig.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ModelRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/time/Engine.h"
@@ -18,7 +20,11 @@ public:
         World::Current().VisitLoadedObjects([&](GameObject* go) {
             if (!go->activeInHierarchy()) return true;
             if (auto* bone = go->GetComponent<RigBone>())
-                if (!go->GetComponent<MeshRenderer>()) bare.push_back(bone);
+                if (!go->GetComponent<MeshRenderer>()) {
+                    // A rig drawn by its skinned model needs no boxes (unless the skin failed to bind).
+                    const auto* skinned = go->GetComponentInParent<SkinnedModelRenderer>();
+                    if (!skinned || !skinned->Binds()) bare.push_back(bone);
+                }
             return true;
         });
         for (RigBone* bone : bare) {

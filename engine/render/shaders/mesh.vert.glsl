@@ -12,17 +12,34 @@ layout(location = 3) in vec4 aTangent;  // w: the bitangent's handedness
 out vec2 vUV;
 out vec4 vTangent;
 #endif
+#if SKINNED
+layout(location = 4) in vec4 aJoints;   // joint indices (as floats)
+layout(location = 5) in vec4 aWeights;
+uniform mat4 uBones[64];  // kMaxSkinJoints: each joint's placement times its inverse bind
+#endif
 #if SHADOW > 0
 uniform mat4 uShadowMatrix;
 out vec4 vShadow;
 #endif
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
+    vec4 pos = vec4(aPos, 1.0);
+    vec3 nrm = aNormal;
+#if SKINNED
+    mat4 skin = aWeights.x * uBones[int(aJoints.x)] + aWeights.y * uBones[int(aJoints.y)] +
+                aWeights.z * uBones[int(aJoints.z)] + aWeights.w * uBones[int(aJoints.w)];
+    pos = skin * pos;
+    nrm = mat3(skin) * nrm;
+#endif
+    vec4 w = uModel * pos;
     vWorld = w.xyz;
-    vNormal = normalize(uNormalMatrix * aNormal);
+    vNormal = normalize(uNormalMatrix * nrm);
 #if MODEL
     vUV = aUV;
+#if SKINNED
+    vTangent = vec4(normalize(mat3(uModel) * (mat3(skin) * aTangent.xyz)), aTangent.w);
+#else
     vTangent = vec4(normalize(mat3(uModel) * aTangent.xyz), aTangent.w);
+#endif
 #endif
 #if SHADOW > 0
     // A small push along the normal keeps lit faces from shadowing themselves.

@@ -5,7 +5,11 @@
 
 #include <fstream>
 
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/anim/Rig.h"
 #include "engine/base/Log.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/ModelRenderer.h"
@@ -135,6 +139,35 @@ TEST(ModelRenderer, ASceneNamingAModelLoadsItsParts) {
     int parts = 0;
     for (const ModelNode& n : instance->model->nodes) parts += n.mesh >= 0 && instance->FindPart(n.name) != nullptr;
     EXPECT_GE(parts, 2) << "the locker's body and its door at least";
+}
+
+// A zombie drawn from its skinned model with the bones its animator moves: the skin binds to
+// the rig, the bone boxes are not made, and the walking figure changes shape between frames.
+TEST(ModelRenderer, ASkinnedFigureFollowsItsAnimatorsBones) {
+    OffscreenEngine e(240, 240);
+    NW_REQUIRE_OFFSCREEN(e);
+    View view({0.6f, 1.3f, 2.6f}, {0, 0.9f, 0});
+    GameObject* zombie = GameObject::Create("Zombie");
+    zombie->SetActive(false);
+    auto* animator = zombie->AddComponent<Animator>();
+    animator->SetController(AssetRef<AnimatorController>(Assets::Load<AnimatorController>("content/anim/zombie.controller.json")));
+    auto* skinned = zombie->AddComponent<SkinnedModelRenderer>();
+    skinned->model = AssetRef<Model>(Assets::Load<Model>("content/models/zombie_gown.glb"));
+    zombie->SetActive(true);
+    animator->SetBool("Walk", true);
+    e.engine->RunFrames(2);
+    ASSERT_TRUE(skinned->Binds()) << skinned->bindError();
+    const auto* dir = std::getenv("NW_TEST_BINARY_DIR");
+    WritePng(std::filesystem::path(dir ? dir : ".") / "model_zombie.png", e.width(), e.height(), e.render->lastFrame());
+    EXPECT_GT(Covered(e), e.width() * e.height() / 30) << "the figure is drawn";
+    int boxes = 0;
+    for (RigBone* bone : FindObjectsOfType<RigBone>()) boxes += bone->GetComponent<MeshRenderer>() != nullptr;
+    EXPECT_EQ(boxes, 0) << "no bone boxes under a skinned figure";
+    const std::vector<uint8_t> first = e.render->lastFrame();
+    e.engine->RunFrames(20);
+    int changed = 0;
+    for (size_t i = 0; i < first.size(); i += 4) changed += std::abs(first[i] - e.render->lastFrame()[i]) > 12;
+    EXPECT_GT(changed, 50) << "the figure moves with its bones";
 }
 
 TEST(ModelRenderer, ABrokenFileShowsAsTheMagentaPlaceholderAndIsNamedInTheLog) {

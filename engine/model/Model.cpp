@@ -89,7 +89,8 @@ void Decompose(const Matrix4x4& m, Vector3& t, Quaternion& q, Vector3& s) {
 // Reads accessors with every offset checked against its buffer.
 class AccessorReader {
 public:
-    AccessorReader(const tinygltf::Model& gltf, const std::string& file) : gltf_(gltf), file_(file) {}
+    AccessorReader(const tinygltf::Model& gltf, const std::string& file, size_t budget)
+        : gltf_(gltf), file_(file), budget_(budget) {}
 
     // Components as floats (normalised integers scaled to 0..1), `want` components per element.
     std::vector<float> Floats(int index, int want, const char* what, size_t maxCount) const {
@@ -192,6 +193,10 @@ private:
         if (acc.count > maxCount)
             throw ModelError(where + " has " + std::to_string(acc.count) + " elements, more than the limit " +
                              std::to_string(maxCount));
+        if (acc.count > budget_)
+            throw ModelError(file_ + ": the file asks for more data than the limit (" + what + " accessor " +
+                             std::to_string(index) + ")");
+        budget_ -= acc.count;
         const int cbytes = ComponentBytes(acc.componentType);
         const int comps = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(acc.type));
         if (cbytes == 0 || comps <= 0) throw ModelError(where + " has an unknown component type");
@@ -207,8 +212,9 @@ private:
         if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset)
             throw ModelError(where + ": its buffer view reaches past the end of the buffer (the file may be truncated)");
         if (acc.count == 0) return;
-        const size_t need = acc.byteOffset + stride * (acc.count - 1) + elem;
-        if (acc.byteOffset > view.byteLength || need > view.byteLength)
+        // offset + stride * (count - 1) + elem <= view length, without overflowing
+        if (acc.byteOffset > view.byteLength || elem > view.byteLength - acc.byteOffset ||
+            (acc.count - 1) > (view.byteLength - acc.byteOffset - elem) / stride)
             throw ModelError(where + " reads past the end of its buffer view (the file may be truncated)");
         const unsigned char* base = data.data() + view.byteOffset + acc.byteOffset;
         for (size_t e = 0; e < acc.count; ++e) each(base + e * stride, e);
@@ -216,6 +222,7 @@ private:
 
     const tinygltf::Model& gltf_;
     const std::string& file_;
+    mutable size_t budget_;
 };
 
 std::vector<uint8_t> Checker(int side) {
@@ -243,7 +250,7 @@ bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string
 }
 
 ModelTexture DecodeTexture(const tinygltf::Image& img, size_t index, const std::string& file, const ModelLimits& limits,
-                           std::vector<std::string>& errors) {
+                           size_t& pixelsLeft, std::vector<std::string>& errors) {
     ModelTexture t;
     t.name = img.name.empty() ? "image " + std::to_string(index) : img.name;
     auto fail = [&](const std::string& why) {
@@ -263,6 +270,9 @@ ModelTexture DecodeTexture(const tinygltf::Image& img, size_t index, const std::
     if (w <= 0 || h <= 0 || w > limits.maxTextureSide || h > limits.maxTextureSide)
         return fail("is " + std::to_string(w) + "x" + std::to_string(h) + ", outside 1.." +
                     std::to_string(limits.maxTextureSide));
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (pixels > pixelsLeft) return fail("would take the model's textures past their pixel limit");
+    pixelsLeft -= pixels;
     unsigned char* px = stbi_load_from_memory(img.image.data(), size, &w, &h, &n, 4);
     if (!px) {
         const char* why = stbi_failure_reason();
@@ -322,15 +332,16 @@ bool RefuseWrite(std::string* err, const std::string&, const std::vector<unsigne
 class Builder {
 public:
     Builder(const tinygltf::Model& g, Model& m, const ModelLimits& l)
-        : gltf_(g), model_(m), limits_(l), read_(g, m.file) {}
+        : gltf_(g), model_(m), limits_(l), read_(g, m.file, l.maxTotalElements) {}
 
     void Build() {
         const std::string& file = model_.file;
         if (gltf_.nodes.size() > static_cast<size_t>(limits_.maxNodes))
             throw ModelError(file + ": " + std::to_string(gltf_.nodes.size()) + " nodes, more than the limit " +
                              std::to_string(limits_.maxNodes));
+        size_t pixelsLeft = limits_.maxTexturePixels;
         for (size_t i = 0; i < gltf_.images.size(); ++i)
-            model_.textures.push_back(DecodeTexture(gltf_.images[i], i, file, limits_, model_.errors));
+            model_.textures.push_back(DecodeTexture(gltf_.images[i], i, file, limits_, pixelsLeft, model_.errors));
         for (const auto& mat : gltf_.materials) model_.materials.push_back(Material(mat));
         for (size_t i = 0; i < gltf_.meshes.size(); ++i) model_.meshes.push_back(Mesh(gltf_.meshes[i], i));
         Nodes();

@@ -35,7 +35,11 @@ struct ModelLimits {
     int maxNodes = 4096;
     int maxDepth = 64;  // node hierarchy levels
     size_t maxVertices = 1u << 20;  // per primitive
+    // Accessor elements read in all, so many primitives naming one large accessor cannot
+    // multiply it past memory.
+    size_t maxTotalElements = 16u << 20;
     int maxTextureSide = 4096;
+    size_t maxTexturePixels = 32u << 20;  // decoded, all textures together
 };
 
 struct ModelTexture {

@@ -265,6 +265,12 @@ TEST(Model, BadFilesGiveThePlaceholderAndSayWhatWasWrong) {
         const char* expected;
     };
     const std::vector<Case> cases = {
+        {"stride past the view", [](auto& g) { g.bufferViews[0].byteStride = 252; }, nullptr, "reads past the end"},
+        {"one accessor named again and again",
+         [](auto& g) {
+             for (int i = 0; i < 3000; ++i) g.meshes[0].primitives.push_back(g.meshes[0].primitives[0]);
+         },
+         nullptr, "more data than the limit"},
         {"empty", nullptr, [](auto& b) { b.clear(); }, "empty"},
         {"truncated", nullptr, [](auto& b) { b.resize(b.size() / 2); }, "truncated"},
         {"garbage", nullptr, [](auto& b) { b.assign(300, 'x'); }, "not a readable glTF file"},
@@ -336,7 +342,9 @@ TEST(Model, BadFilesGiveThePlaceholderAndSayWhatWasWrong) {
         if (c.edit) c.edit(g);
         std::vector<uint8_t> bytes = Write(g);
         if (c.bytes) c.bytes(bytes);
-        auto m = Model::LoadFromMemory(bytes, "content/models/bad.glb");
+        nw::ModelLimits limits;
+        limits.maxTotalElements = 20000;
+        auto m = Model::LoadFromMemory(bytes, "content/models/bad.glb", limits);
         ASSERT_TRUE(m);
         EXPECT_TRUE(m->placeholder);
         ASSERT_FALSE(m->ok());

@@ -11,6 +11,7 @@
 #include "src/world/Ambient.h"
 #include "src/world/AudioZone.h"
 #include "src/world/CarController.h"
+#include "src/world/CutSceneManager.h"
 #include "src/world/LoopMachineEffect.h"
 #include "tests/support/FreshInstall.h"
 
@@ -115,6 +116,23 @@ TEST_F(WorldTest, ALoopingZoneKeepsPlayingSilentlyOutsideAndResumesWhereItWas) {
     engine_->RunFrames(2);
     EXPECT_GT(looping->volume, 0);
     EXPECT_GE(looping->time(), at) << "heard again from where it was, not from the start";
+}
+
+TEST_F(WorldTest, UnknownCutsceneNamesWarnByNameOrNumberAndKeepTheCurrentOne) {
+    GameObject* go = GameObject::Create("Cutscenes");
+    go->AddComponent<CutsceneDirector>();
+    GameObject* skip = GameObject::Create("Skip");
+    auto* manager = go->AddComponent<CutSceneManager>();
+    manager->skipBtn = Ref<GameObject>(skip);
+    for (CutsceneName name : {CutsceneName::ExpermintFail, static_cast<CutsceneName>(7), static_cast<CutsceneName>(-1)}) {
+        skip->SetActive(true);
+        manager->PlayCutScene(name);
+        EXPECT_FALSE(skip->activeSelf());
+    }
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "Cutscene 'ExpermintFail' not found in sceneData array!"));
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "Cutscene '7' not found in sceneData array!"));
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "Cutscene '-1' not found in sceneData array!"));
+    EXPECT_EQ(manager->currentCutscene.name, CutsceneName::HospitalEnter);
 }
 
 TEST_F(WorldTest, HeadingsMapToMinus180To180) {

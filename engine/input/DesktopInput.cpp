@@ -136,6 +136,9 @@ void DesktopInput::HandleSdlEvent(const void* sdlEvent) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) return;
+            // With SDL_MOUSE_TOUCH_EVENTS=1 (touch played with a mouse) SDL sends the press
+            // again as a finger: one press, one tap, not a click and a tap.
+            if (SDL_GetHintBoolean(SDL_HINT_MOUSE_TOUCH_EVENTS, SDL_FALSE)) return;
             const int b = FromSdlMouseButton(e.button.button);
             if (b < 0) return;
             MouseMoved(ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), {});

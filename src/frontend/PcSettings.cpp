@@ -11,6 +11,7 @@
 #include "engine/reflect/Register.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -31,7 +32,8 @@ NW_REGISTER_ENUM(PcOption, {{"Resolution", PcOption::Resolution},
                             {"MouseSensitivity", PcOption::MouseSensitivity},
                             {"InvertLook", PcOption::InvertLook},
                             {"GamepadLook", PcOption::GamepadLook},
-                            {"Subtitles", PcOption::Subtitles}});
+                            {"Subtitles", PcOption::Subtitles},
+                            {"FilmEffects", PcOption::FilmEffects}});
 
 NW_REGISTER_ENUM(GameAction, {{"MoveForward", GameAction::MoveForward},
                               {"MoveBack", GameAction::MoveBack},
@@ -51,6 +53,7 @@ NW_REGISTER_COMPONENT(PcSettings, Component) {
     t.Field("appliedInvertLook", &PcSettings::appliedInvertLook);
     t.Field("appliedGamepadLookSpeed", &PcSettings::appliedGamepadLookSpeed);
     t.Field("appliedSubtitles", &PcSettings::appliedSubtitles);
+    t.Field("appliedFilmEffects", &PcSettings::appliedFilmEffects);
     t.Field("appliedRemap", &PcSettings::appliedRemap);
     t.Method("ApplyAll", &PcSettings::ApplyAll);
     t.Method("ResetKeyBindings", &PcSettings::ResetKeyBindings);
@@ -153,6 +156,7 @@ void PcSettings::RepairStored() {
     RepairInt(PcPrefs::InvertLook, 0, 1);
     RepairFloat(PcPrefs::GamepadLook, kPadMin, kPadMax);
     RepairInt(PcPrefs::Subtitles, 0, 1);
+    RepairInt(PcPrefs::FilmEffects, 0, 1);
 }
 
 void PcSettings::Awake() {
@@ -191,6 +195,9 @@ void PcSettings::ApplyWindow() {
     const int cap = PcPrefs::FrameCap.Get();
     if (Engine* e = Engine::CurrentOrNull()) e->SetFrameRateCap(cap);
     appliedFrameCap = cap;
+    appliedFilmEffects = PcPrefs::FilmEffects.Get() == 1;
+    if (RenderSystem* r = Engine::System<RenderSystem>())
+        if (Renderer* renderer = r->renderer()) renderer->SetPostEffects(appliedFilmEffects);
     Window* w = GameWindow();
     if (!w) {
         appliedWindow = "none";
@@ -273,6 +280,7 @@ std::string PcSettings::ValueText(PcOption option) const {
         case PcOption::InvertLook: return PcPrefs::InvertLook.Get() == 1 ? "On" : "Off";
         case PcOption::GamepadLook: return Fixed(PcPrefs::GamepadLook.Get(), 1);
         case PcOption::Subtitles: return PcPrefs::Subtitles.Get() == 1 ? "On" : "Off";
+        case PcOption::FilmEffects: return PcPrefs::FilmEffects.Get() == 1 ? "On" : "Off";
     }
     return "";
 }
@@ -329,6 +337,10 @@ void PcSettings::Step(PcOption option, int direction) {
         case PcOption::Subtitles:
             PcPrefs::Subtitles.Set(1 - PcPrefs::Subtitles.Get());
             appliedSubtitles = PcPrefs::Subtitles.Get() == 1;
+            return;
+        case PcOption::FilmEffects:
+            PcPrefs::FilmEffects.Set(1 - PcPrefs::FilmEffects.Get());
+            ApplyWindow();
             return;
     }
 }

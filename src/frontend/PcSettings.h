@@ -32,10 +32,11 @@ inline constexpr FloatPref MouseSensitivity{"PC_MouseSensitivity", 1.0f};
 inline constexpr IntPref InvertLook{"PC_InvertLook", 0};
 inline constexpr FloatPref GamepadLook{"PC_GamepadLook", 1.0f};
 inline constexpr IntPref Subtitles{"PC_Subtitles", 0};
+inline constexpr IntPref FilmEffects{"PC_FilmEffects", 1};        // the renderer's vignette and grain
 }  // namespace PcPrefs
 
 enum class PcOption : int32_t {
-    Resolution, WindowMode, VSync, FrameCap, FieldOfView, MouseSensitivity, InvertLook, GamepadLook, Subtitles
+    Resolution, WindowMode, VSync, FrameCap, FieldOfView, MouseSensitivity, InvertLook, GamepadLook, Subtitles, FilmEffects
 };
 
 class PcSettings : public Component {
@@ -57,6 +58,7 @@ public:
     bool appliedInvertLook = false;
     float appliedGamepadLookSpeed = kBasePadLookSpeed;
     bool appliedSubtitles = false;
+    bool appliedFilmEffects = true;
     std::string appliedRemap;  // "G>E Q>None", empty when every key is its own
 
     KeyBindings bindings;

@@ -6,12 +6,16 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/audio/AudioOutput.h"
+#include "engine/base/Log.h"
 
 namespace nw::audio_detail {
 
@@ -229,6 +233,34 @@ private:
     double carry_ = 0;
 };
 
+extern "C" void QuietAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card ALSA and OpenAL Soft each print their complaints to stderr on every start
+// (about nine lines), although the game just runs silent and says so itself. Unless the log
+// shows information lines (--verbose), both are quietened for the device open: OpenAL Soft
+// through its log level, ALSA through its error handler, set on the same libasound that OpenAL
+// Soft loads (it is kept loaded for that).
+class QuietDeviceOpen {
+public:
+    QuietDeviceOpen() {
+        if (Log::ConsoleLevel() <= LogLevel::Info) return;
+        if (!std::getenv("ALSOFT_LOGLEVEL")) {
+            setenv("ALSOFT_LOGLEVEL", "0", 1);
+            setLevel_ = true;
+        }
+        if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+            using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+            if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsaMessage);
+        }
+    }
+    ~QuietDeviceOpen() {
+        if (setLevel_) unsetenv("ALSOFT_LOGLEVEL");
+    }
+
+private:
+    bool setLevel_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<AudioOutput> OpenDeviceOutput(std::string& why) {
@@ -241,7 +273,10 @@ std::unique_ptr<AudioOutput> OpenDeviceOutput(std::string& why) {
     }
     if (!shared) {
         auto dev = std::make_shared<AlDevice>();
-        dev->device = alcOpenDevice(nullptr);
+        {
+            QuietDeviceOpen quiet;
+            dev->device = alcOpenDevice(nullptr);
+        }
         std::string reason = "no sound device could be opened";
         if (!dev->device || !dev->Init(reason)) {
             failed = true;

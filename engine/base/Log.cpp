@@ -94,6 +94,10 @@ void SetConsoleLevel(LogLevel minimum) {
     std::lock_guard lock(State().mutex);
     State().consoleLevel = minimum;
 }
+LogLevel ConsoleLevel() {
+    std::lock_guard lock(State().mutex);
+    return State().consoleLevel;
+}
 void SetConsoleEnabled(bool enabled) {
     std::lock_guard lock(State().mutex);
     State().consoleEnabled = enabled;

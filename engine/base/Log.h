@@ -53,6 +53,7 @@ void AddSink(LogSink* sink);
 void RemoveSink(LogSink* sink);
 // The stderr sink prints warnings and errors by default; info too when verbose.
 void SetConsoleLevel(LogLevel minimum);
+LogLevel ConsoleLevel();
 void SetConsoleEnabled(bool enabled);
 }  // namespace Log
 

@@ -18,6 +18,7 @@ struct PathState {
     std::mutex mutex;
     std::filesystem::path dataOverride;
     std::filesystem::path contentRoot;
+    std::filesystem::path reportedFolder;  // the unusable data folder already reported
 };
 PathState& State() {
     static PathState state;
@@ -53,9 +54,20 @@ std::filesystem::path ResolveDataFolder() {
 std::filesystem::path DataFolder() {
     std::filesystem::path folder = ResolveDataFolder();
     std::string error;
-    if (!CreateFolders(folder, &error)) Log::Error("Data folder: " + error);
+    if (!CreateFolders(folder, &error)) {
+        // Every writer asks for the folder; one report of the same fault is enough.
+        bool first = false;
+        {
+            std::lock_guard lock(State().mutex);
+            first = State().reportedFolder != folder;
+            State().reportedFolder = folder;
+        }
+        if (first) Log::Error("Data folder: " + error);
+    }
     return folder;
 }
+
+std::filesystem::path DataFolderPath() { return ResolveDataFolder(); }
 
 void SetDataFolderOverride(const std::filesystem::path& path) {
     std::lock_guard lock(State().mutex);

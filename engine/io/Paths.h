@@ -12,6 +12,8 @@ namespace nw {
 // absolute, as XDG asks), $HOME/.local/share/nightward. Empty variables count as unset.
 // Environment variables are read on every call so a test can change them.
 std::filesystem::path DataFolder();
+// The same folder, neither created nor reported.
+std::filesystem::path DataFolderPath();
 
 // Used by --data-dir and by tests; an empty path clears it.
 void SetDataFolderOverride(const std::filesystem::path& path);

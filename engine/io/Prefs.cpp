@@ -481,7 +481,8 @@ bool PrefsStore::Open(const std::filesystem::path& path) {
     return true;
 }
 
-bool PrefsStore::OpenDefault() { return Open(DataFolder() / "prefs.db"); }
+// The folder is created (and a failure reported) by Open itself, not twice.
+bool PrefsStore::OpenDefault() { return Open(DataFolderPath() / "prefs.db"); }
 
 void PrefsStore::Close() {
     std::lock_guard lock(impl_->mutex);

@@ -1,5 +1,8 @@
 #include "engine/scene/SceneManager.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "engine/base/Log.h"
 #include "engine/io/Json.h"
 #include "engine/io/Paths.h"
@@ -73,6 +76,23 @@ bool SceneManager::LoadBuildList(const std::string& path, std::string* error) {
         return false;
     }
     return true;
+}
+
+std::vector<std::string> SceneManager::PlayableSceneNames() const {
+    std::vector<std::string> names;
+    for (const std::string& path : build_) names.push_back(NameFromPath(path));
+    std::vector<std::string> others;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(ContentPath("content/scenes"), ec)) {
+        const std::string file = entry.path().filename().string();
+        const std::string ext = ".scene.json";
+        if (file.size() <= ext.size() || file.compare(file.size() - ext.size(), ext.size(), ext) != 0) continue;
+        const std::string name = NameFromPath(file);
+        if (std::find(names.begin(), names.end(), name) == names.end()) others.push_back(name);
+    }
+    std::sort(others.begin(), others.end());
+    names.insert(names.end(), others.begin(), others.end());
+    return names;
 }
 
 void SceneManager::SetBuildList(std::vector<std::string> scenePaths) { build_ = std::move(scenePaths); }

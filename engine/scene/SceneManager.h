@@ -44,6 +44,9 @@ public:
     int sceneCountInBuildSettings() const { return static_cast<int>(build_.size()); }
     // The scene name a build entry or path stands for ("content/scenes/GamePlay.scene.json" -> "GamePlay").
     static std::string NameFromPath(const std::string& path);
+    // The names a load by name finds: the build list's in build order, then the other scene
+    // files in content/scenes in name order.
+    std::vector<std::string> PlayableSceneNames() const;
 
     // Applied at the start of the next frame.
     void LoadScene(const std::string& nameOrPath);

@@ -217,12 +217,54 @@ TEST(GameRun, OptionsAreCheckedBeforeAnythingStarts) {
         {"--scene", 2, "--scene needs a scene name"},
         {"--fly", 2, "unknown option --fly"},
         {"--headless --scene NoSuchRoom --frames 1", 1, "NoSuchRoom"},
+        {"--headless --scene '' --frames 1", 2, "--scene needs a scene name, not an empty one"},
     };
     for (const Case& c : cases) {
         const RunResult r = Game(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
     }
+}
+
+// An unknown scene is answered with the scenes that can be played (the slices are not in the
+// build list but load all the same), and a name matches whatever its case.
+TEST(GameRun, SceneNamesAreMatchedWithoutCaseAndAnUnknownOneListsThePlayableScenes) {
+    Scratch dir;
+    const RunResult unknown = Game("--headless --scene Nope --frames 1" + dir.dataArg());
+    EXPECT_EQ(unknown.exitCode, 1) << unknown.output;
+    EXPECT_EQ(unknown.output.find("build list"), std::string::npos) << unknown.output;
+    for (const char* name : {"\"Nope\"", "TestRoom", "GamePlay", "Slice", "Enemies"})
+        EXPECT_NE(unknown.output.find(name), std::string::npos) << name << "\n" << unknown.output;
+
+    const RunResult lower = Game("--headless --scene sLiCe --frames 1" + dir.dataArg());
+    EXPECT_EQ(lower.exitCode, 0) << lower.output;
+    EXPECT_NE(lower.output.find("in scene Slice"), std::string::npos) << lower.output;
+}
+
+// Each fault is reported once, in the game's own words, and the start line says where data
+// really goes. Without a sound card the audio libraries' own complaints stay out of the way.
+TEST(GameRun, StartAndFailureMessagesAreSaidOnceAndTruly) {
+    Scratch dir;
+    { std::ofstream(dir / "file") << "in the way"; }
+    const std::string blocked = dir / "file/data";
+    auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+
+    const RunResult headless = Game("--headless --scene TestRoom --frames 2 --data-dir '" + blocked + "'");
+    EXPECT_EQ(headless.exitCode, 0) << headless.output;
+    EXPECT_EQ(count(headless.output, "cannot create folder '" + blocked + "'"), 1) << headless.output;
+    EXPECT_EQ(headless.output.find("data in " + blocked), std::string::npos) << headless.output;
+    EXPECT_NE(headless.output.find("in memory"), std::string::npos) << headless.output;
+    EXPECT_EQ(headless.output.find("ALSA lib"), std::string::npos) << headless.output;
+    EXPECT_EQ(headless.output.find("AL lib:"), std::string::npos) << headless.output;
+
+    const std::string shot = dir / "file/shot.png";
+    const RunResult failed = Game("--offscreen --scene TestRoom --frames 2 --screenshot '" + shot + "'" + dir.dataArg());
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_EQ(count(failed.output, "cannot write screenshot " + shot), 1) << failed.output;
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <sstream>
 
 #include "engine/audio/AudioListener.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/base/Log.h"
 #include "engine/base/Probe.h"
 #include "engine/events/EventList.h"
 #include "engine/io/Json.h"
 #include "engine/io/Paths.h"
 #include "engine/io/Prefs.h"
+#include "engine/nav/NavAgent.h"
 #include "engine/reflect/Reflect.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
@@ -124,6 +127,8 @@ private:
                 if (!engine_->scenes().LoadBuildList(entry.get<std::string>(), &error)) Fail(-1, "scenes", error);
             }
         }
+        // Lines written while the scene loads (its Awake and OnEnable) count for the first expect.
+        logMark_ = sink_.Entries().size();
         const json& scene = doc_["scene"];
         bool ok = false;
         if (scene.is_string())
@@ -133,7 +138,6 @@ private:
         else
             Fail(-1, "scene", "expected a scene file path or an inline scene");
         if (!ok) Fail(-1, "scene", engine_->scenes().lastError());
-        logMark_ = sink_.Entries().size();
         eventMarks_ = SnapshotEvents();
     }
 
@@ -313,6 +317,36 @@ private:
             if (!Probe::HasQuery("toast")) return nullptr;
             return Probe::Query("toast");
         }
+        if (path.rfind("animator:", 0) == 0) {
+            // animator:id/Param: the parameter of the object's animator (or its first child's).
+            const std::string rest = after("animator:");
+            const size_t slash = rest.rfind('/');
+            if (slash == std::string::npos || slash == 0) Fail(step, path, "expected animator:id/Parameter");
+            GameObject* go = FindObject(rest.substr(0, slash), step, path);
+            Animator* a = go->GetComponentInChildren<Animator>(true);
+            if (!a) Fail(step, path, "object \"" + go->name() + "\" has no Animator (nor do its children)");
+            const std::string name = rest.substr(slash + 1);
+            const AnimatorController* ctl = a->controller().get();
+            if (ctl)
+                for (const AnimatorParameter& p : ctl->parameters) {
+                    if (p.name != name) continue;
+                    switch (p.type) {
+                        case AnimatorParameterType::Float: return a->GetFloat(name);
+                        case AnimatorParameterType::Int: return a->GetInteger(name);
+                        case AnimatorParameterType::Bool:
+                        case AnimatorParameterType::Trigger: return a->GetBool(name);
+                    }
+                }
+            Fail(step, path, "the animator of \"" + go->name() + "\" has no parameter \"" + name + "\"");
+        }
+        if (path.rfind("remainingDistance:", 0) == 0) {
+            GameObject* go = FindObject(after("remainingDistance:"), step, path);
+            NavAgent* agent = go->GetComponent<NavAgent>();
+            if (!agent) Fail(step, path, "object \"" + go->name() + "\" has no NavAgent");
+            const float d = agent->remainingDistance();
+            if (!std::isfinite(d)) return nullptr;  // no path
+            return d;
+        }
         if (path.rfind("text:", 0) == 0) {
             GameObject* go = FindObject(after("text:"), step, path);
             Component* c = FindComponent(go, "Text", step, path);
@@ -365,10 +399,25 @@ private:
                         if (v.is_string() && v.get<std::string>() == name) return true;
                     return false;
                 };
-                if (expected.is_string()) return played(expected.get<std::string>()) ? "" : "no sound " + Short(expected) + " played; played " + Short(json(seen));
-                if (expected.is_object() && expected.contains("not"))
-                    return played(expected["not"].get<std::string>()) ? "sound " + Short(expected["not"]) + " played" : "";
-                Fail(step, path, "expected a sound name or {\"not\": name}");
+                // A name or a list of names that all played; {"not": name or names} for none of them.
+                auto names = [&](const json& j, std::vector<std::string>& out) {
+                    if (j.is_string()) return out.push_back(j.get<std::string>()), true;
+                    if (!j.is_array() || j.empty()) return false;
+                    for (const json& n : j) {
+                        if (!n.is_string()) return false;
+                        out.push_back(n.get<std::string>());
+                    }
+                    return true;
+                };
+                std::vector<std::string> wanted;
+                const bool negated = expected.is_object() && expected.size() == 1 && expected.contains("not");
+                if (!names(negated ? expected["not"] : expected, wanted))
+                    Fail(step, path, "expected a sound name, a list of names, or {\"not\": name or list}");
+                for (const std::string& name : wanted) {
+                    if (!negated && !played(name)) return "no sound " + Short(name) + " played; played " + Short(json(seen));
+                    if (negated && played(name)) return "sound " + Short(name) + " played";
+                }
+                return "";
             }
             json actual = json(seen);
             return Matches(expected, actual, why) ? "" : "expected " + Short(expected) + ", got " + Short(actual);
@@ -440,130 +489,135 @@ private:
 
     void Frames(int n) { engine_->RunFrames(n); }
 
+public:
+    // One step kind: its name, the keys it takes besides its own, and what it does.
+    struct StepKind {
+        const char* name;
+        std::vector<const char*> extraKeys;
+        void (Scenario::*run)(const json& step, const json& value, int index);
+    };
+    static const std::vector<StepKind>& StepKinds();
+
+private:
+
     void Step(const json& s, int index) {
         if (!s.is_object() || s.empty()) Fail(index, "", "a step is an object with one key");
-        static const char* const kSteps[] = {"frames", "wait", "waitGame", "until", "call", "set", "setActive", "input", "press",
-                                             "pointer", "mouse", "touch", "pause", "setPrefs", "deletePrefs", "offline", "timeScale", "restart", "expect"};
-        std::string kind;
-        for (auto it = s.begin(); it != s.end() && kind.empty(); ++it)
-            for (const char* k : kSteps)
-                if (it.key() == k) kind = k;
-        if (kind.empty()) Fail(index, s.begin().key(), "unknown step");
-        auto only = [&](std::initializer_list<const char*> extra) {
-            for (auto it = s.begin(); it != s.end(); ++it) {
-                bool ok = it.key() == kind;
-                for (const char* k : extra) ok = ok || it.key() == k;
-                if (!ok) Fail(index, it.key(), "unknown key in a " + kind + " step");
-            }
-        };
-        const json& v = s[kind];
-        if (kind == "frames") {
-            only({});
-            if (!v.is_number_integer() || v.get<int>() < 0) Fail(index, kind, "expected a frame count");
-            Frames(v.get<int>());
-        } else if (kind == "wait") {
-            only({});
-            if (!v.is_number()) Fail(index, kind, "expected seconds");
-            const double until = engine_->clock().realtimeSinceStartup() + v.get<double>();
-            while (engine_->clock().realtimeSinceStartup() + 1e-9 < until) engine_->Frame();
-        } else if (kind == "waitGame") {
-            only({});
-            if (!v.is_number()) Fail(index, kind, "expected seconds");
-            const double until = engine_->clock().time() + v.get<double>();
-            const double limit = engine_->clock().realtimeSinceStartup() + 600;
-            while (engine_->clock().time() + 1e-9 < until) {
-                if (engine_->clock().realtimeSinceStartup() > limit) Fail(index, kind, "game time did not pass within 600 s of real time");
-                engine_->Frame();
-            }
-        } else if (kind == "until") {
-            only({"timeout"});
-            const double timeout = s.value("timeout", 10.0);
-            const double limit = engine_->clock().realtimeSinceStartup() + timeout;
-            for (;;) {
-                std::string failedPath;
-                const std::string r = CheckAll(v, index, failedPath);
-                if (r.empty()) break;
-                if (engine_->clock().realtimeSinceStartup() >= limit)
-                    Fail(index, failedPath, r + " (still after " + Short(timeout) + " s)");
-                engine_->Frame();
-            }
-            // An `until` only waits: what it saw still counts for the next `expect`.
-        } else if (kind == "call") {
-            only({});
-            if (!v.is_object() || !v.contains("target") || !v.contains("component") || !v.contains("method"))
-                Fail(index, kind, "expected {target, component, method, arg}");
-            GameObject* go = FindObject(v["target"].get<std::string>(), index, "call.target");
-            Component* c = FindComponent(go, v["component"].get<std::string>(), index, "call.component");
-            const MethodInfo* m = c->type().FindMethod(v["method"].get<std::string>());
-            if (!m) Fail(index, "call.method", c->type().name + " has no bindable method " + Short(v["method"]));
-            if (m->arity == 1 && !v.contains("arg")) Fail(index, "call.arg", "the method needs an argument");
-            if (m->arity == 0 && v.contains("arg")) Fail(index, "call.arg", "the method takes no argument");
-            GameObject* objArg = nullptr;
-            if (m->arity == 1 && m->argKind == FieldKind::ObjectRef) {
-                const json& a = v["arg"];
-                if (!a.is_null()) objArg = FindObject(a.is_object() ? a.value("ref", "") : a.get<std::string>(), index, "call.arg");
-            }
-            try {
-                m->invoke(c, m->arity ? v["arg"] : json(), objArg);
-            } catch (const LoadError& e) {
-                Fail(index, "call.arg", e.problem());
-            }
-        } else if (kind == "set") {
-            only({});
-            if (!v.is_object()) Fail(index, kind, "expected {\"id/Type.field\": value}");
-            for (auto it = v.begin(); it != v.end(); ++it) {
-                FieldPath fp = ResolveField(it.key(), index);
-                if (!fp.rest.empty()) Fail(index, it.key(), "set writes whole fields");
-                LoadContext ctx = SceneContext();
-                try {
-                    fp.field->load(fp.component, it.value(), ctx, it.key());
-                } catch (const LoadError& e) {
-                    Fail(index, it.key(), e.problem());
-                }
-            }
-        } else if (kind == "setActive") {
-            only({});
-            if (!v.is_object()) Fail(index, kind, "expected {\"id\": true}");
-            for (auto it = v.begin(); it != v.end(); ++it) {
-                if (!it.value().is_boolean()) Fail(index, it.key(), "expected true or false");
-                FindObject(it.key(), index, it.key())->SetActive(it.value().get<bool>());
-            }
-        } else if (kind == "pause") {
-            only({});
-            if (!v.is_boolean()) Fail(index, kind, "expected true or false");
-            engine_->SetApplicationPaused(v.get<bool>());
-        } else if (kind == "setPrefs") {
-            only({});
-            SetPrefs(v, index, kind);
-        } else if (kind == "deletePrefs") {
-            only({});
-            if (!v.is_array()) Fail(index, kind, "expected a list of keys");
-            for (auto& k : v) store_->DeleteKey(k.get<std::string>());
-        } else if (kind == "offline") {
-            only({});
-            if (!v.is_boolean()) Fail(index, kind, "expected true or false");
-            Probe::SetSetting("offline", v);
-        } else if (kind == "timeScale") {
-            only({});
-            if (!v.is_number()) Fail(index, kind, "expected a number");
-            Time::SetTimeScale(v.get<float>());
-        } else if (kind == "restart") {
-            only({});
-            // The process ends; the store stays.
-            Start();
-        } else if (kind == "expect") {
-            only({});
-            std::string failedPath;
-            const std::string r = CheckAll(v, index, failedPath);
-            if (!r.empty()) Fail(index, failedPath, r);
-            MarkExpect();
-        } else if (kind == "input" || kind == "press" || kind == "pointer" || kind == "mouse" || kind == "touch") {
-            only({});
-            InputStep(kind, v, index);
-        } else {
-            Fail(index, kind, "unknown step");
+        const StepKind* kind = nullptr;
+        for (auto it = s.begin(); it != s.end() && !kind; ++it)
+            for (const StepKind& k : StepKinds())
+                if (it.key() == k.name) kind = &k;
+        if (!kind) Fail(index, s.begin().key(), "unknown step");
+        for (auto it = s.begin(); it != s.end(); ++it) {
+            bool ok = it.key() == kind->name;
+            for (const char* k : kind->extraKeys) ok = ok || it.key() == k;
+            if (!ok) Fail(index, it.key(), std::string("unknown key in a ") + kind->name + " step");
+        }
+        (this->*kind->run)(s, s[kind->name], index);
+    }
+
+    void StepFrames(const json&, const json& v, int index) {
+        if (!v.is_number_integer() || v.get<int>() < 0) Fail(index, "frames", "expected a frame count");
+        Frames(v.get<int>());
+    }
+    void StepWait(const json&, const json& v, int index) {
+        if (!v.is_number()) Fail(index, "wait", "expected seconds");
+        const double until = engine_->clock().realtimeSinceStartup() + v.get<double>();
+        while (engine_->clock().realtimeSinceStartup() + 1e-9 < until) engine_->Frame();
+    }
+    void StepWaitGame(const json&, const json& v, int index) {
+        if (!v.is_number()) Fail(index, "waitGame", "expected seconds");
+        const double until = engine_->clock().time() + v.get<double>();
+        const double limit = engine_->clock().realtimeSinceStartup() + 600;
+        while (engine_->clock().time() + 1e-9 < until) {
+            if (engine_->clock().realtimeSinceStartup() > limit) Fail(index, "waitGame", "game time did not pass within 600 s of real time");
+            engine_->Frame();
         }
     }
+    void StepUntil(const json& s, const json& v, int index) {
+        const double timeout = s.value("timeout", 10.0);
+        const double limit = engine_->clock().realtimeSinceStartup() + timeout;
+        for (;;) {
+            std::string failedPath;
+            const std::string r = CheckAll(v, index, failedPath);
+            if (r.empty()) break;
+            if (engine_->clock().realtimeSinceStartup() >= limit)
+                Fail(index, failedPath, r + " (still after " + Short(timeout) + " s)");
+            engine_->Frame();
+        }
+        // An `until` only waits: what it saw still counts for the next `expect`.
+    }
+    void StepCall(const json&, const json& v, int index) {
+        if (!v.is_object() || !v.contains("target") || !v.contains("component") || !v.contains("method"))
+            Fail(index, "call", "expected {target, component, method, arg}");
+        GameObject* go = FindObject(v["target"].get<std::string>(), index, "call.target");
+        Component* c = FindComponent(go, v["component"].get<std::string>(), index, "call.component");
+        const MethodInfo* m = c->type().FindMethod(v["method"].get<std::string>());
+        if (!m) Fail(index, "call.method", c->type().name + " has no bindable method " + Short(v["method"]));
+        if (m->arity == 1 && !v.contains("arg")) Fail(index, "call.arg", "the method needs an argument");
+        if (m->arity == 0 && v.contains("arg")) Fail(index, "call.arg", "the method takes no argument");
+        GameObject* objArg = nullptr;
+        if (m->arity == 1 && m->argKind == FieldKind::ObjectRef) {
+            const json& a = v["arg"];
+            if (!a.is_null()) objArg = FindObject(a.is_object() ? a.value("ref", "") : a.get<std::string>(), index, "call.arg");
+        }
+        try {
+            m->invoke(c, m->arity ? v["arg"] : json(), objArg);
+        } catch (const LoadError& e) {
+            Fail(index, "call.arg", e.problem());
+        }
+    }
+    void StepSet(const json&, const json& v, int index) {
+        if (!v.is_object()) Fail(index, "set", "expected {\"id/Type.field\": value}");
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            FieldPath fp = ResolveField(it.key(), index);
+            if (!fp.rest.empty()) Fail(index, it.key(), "set writes whole fields");
+            LoadContext ctx = SceneContext();
+            try {
+                fp.field->load(fp.component, it.value(), ctx, it.key());
+            } catch (const LoadError& e) {
+                Fail(index, it.key(), e.problem());
+            }
+        }
+    }
+    void StepSetActive(const json&, const json& v, int index) {
+        if (!v.is_object()) Fail(index, "setActive", "expected {\"id\": true}");
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!it.value().is_boolean()) Fail(index, it.key(), "expected true or false");
+            FindObject(it.key(), index, it.key())->SetActive(it.value().get<bool>());
+        }
+    }
+    void StepPause(const json&, const json& v, int index) {
+        if (!v.is_boolean()) Fail(index, "pause", "expected true or false");
+        engine_->SetApplicationPaused(v.get<bool>());
+    }
+    void StepSetPrefs(const json&, const json& v, int index) { SetPrefs(v, index, "setPrefs"); }
+    void StepDeletePrefs(const json&, const json& v, int index) {
+        if (!v.is_array()) Fail(index, "deletePrefs", "expected a list of keys");
+        for (auto& k : v) store_->DeleteKey(k.get<std::string>());
+    }
+    void StepOffline(const json&, const json& v, int index) {
+        if (!v.is_boolean()) Fail(index, "offline", "expected true or false");
+        Probe::SetSetting("offline", v);
+    }
+    void StepTimeScale(const json&, const json& v, int index) {
+        if (!v.is_number()) Fail(index, "timeScale", "expected a number");
+        Time::SetTimeScale(v.get<float>());
+    }
+    void StepRestart(const json&, const json&, int) {
+        // The process ends; the store stays.
+        Start();
+    }
+    void StepExpect(const json&, const json& v, int index) {
+        std::string failedPath;
+        const std::string r = CheckAll(v, index, failedPath);
+        if (!r.empty()) Fail(index, failedPath, r);
+        MarkExpect();
+    }
+    void StepInput(const json&, const json& v, int index) { InputStep("input", v, index); }
+    void StepPress(const json&, const json& v, int index) { InputStep("press", v, index); }
+    void StepPointer(const json&, const json& v, int index) { InputStep("pointer", v, index); }
+    void StepMouse(const json&, const json& v, int index) { InputStep("mouse", v, index); }
+    void StepTouch(const json&, const json& v, int index) { InputStep("touch", v, index); }
 
     void InputStep(const std::string& kind, const json& v, int index);
     void DeviceStep(const std::string& kind, const json& v, int index);
@@ -581,6 +635,40 @@ private:
     std::map<int, Vector2> fingers_;
     std::map<std::pair<const Component*, const FieldInfo*>, uint64_t> eventMarks_;
 };
+
+const std::vector<Scenario::StepKind>& Scenario::StepKinds() {
+    static const std::vector<StepKind> kinds = {
+        {"frames", {}, &Scenario::StepFrames},
+        {"wait", {}, &Scenario::StepWait},
+        {"waitGame", {}, &Scenario::StepWaitGame},
+        {"until", {"timeout"}, &Scenario::StepUntil},
+        {"call", {}, &Scenario::StepCall},
+        {"set", {}, &Scenario::StepSet},
+        {"setActive", {}, &Scenario::StepSetActive},
+        {"input", {}, &Scenario::StepInput},
+        {"press", {}, &Scenario::StepPress},
+        {"pointer", {}, &Scenario::StepPointer},
+        {"mouse", {}, &Scenario::StepMouse},
+        {"touch", {}, &Scenario::StepTouch},
+        {"pause", {}, &Scenario::StepPause},
+        {"setPrefs", {}, &Scenario::StepSetPrefs},
+        {"deletePrefs", {}, &Scenario::StepDeletePrefs},
+        {"offline", {}, &Scenario::StepOffline},
+        {"timeScale", {}, &Scenario::StepTimeScale},
+        {"restart", {}, &Scenario::StepRestart},
+        {"expect", {}, &Scenario::StepExpect},
+    };
+    return kinds;
+}
+
+std::string StepNames() {
+    std::string out;
+    for (const auto& k : Scenario::StepKinds()) {
+        out += (out.empty() ? "" : ", ") + std::string(k.name);
+        for (const char* extra : k.extraKeys) out += std::string(" (+") + extra + ")";
+    }
+    return out;
+}
 
 void Scenario::InputStep(const std::string& kind, const json& v, int index) {
     auto key = [&](const json& name, const std::string& path) {
@@ -719,7 +807,7 @@ std::string HelpText() {
     };
     auto hasType = [](const char* name) { return TypeRegistry::Get().Find(name) != nullptr; };
     std::string live = "fields (id/Type.field), active:, activeInHierarchy:, enabled:, position:, rotation:, localPosition:, "
-                       "localRotation:, scale:, prefs., timeScale, time, realtime, scene, quit, targetFrameRate, audioVolume, text:, count:, log, eventsRaised";
+                       "localRotation:, scale:, animator:, remainingDistance:, prefs., timeScale, time, realtime, scene, quit, targetFrameRate, audioVolume, text:, count:, log, eventsRaised";
     std::string later;
     auto add = [&](const char* what, bool isLive) { (isLive ? live : later) += std::string(", ") + what; };
     add("sound", hasSystem("AudioSystem"));
@@ -730,8 +818,7 @@ std::string HelpText() {
     return "nightward-sim FILE...\n"
            "Runs scenario files headless and deterministically; prints one line per file and\n"
            "\"N passed, N failed\"; exits 0 only when all pass. Format: docs/scenarios.md.\n\n"
-           "steps: frames, wait, waitGame, until (+timeout), call, set, setActive, input, press, pointer, mouse, touch,\n"
-           "       pause, setPrefs, deletePrefs, offline, timeScale, restart, expect\n"
+           "steps: " + StepNames() + "\n"
            "live expectations: " + live + "\n" +
            (later.empty() ? std::string() : "not live in this build (their modules have not landed): " + later.substr(2) + "\n");
 }

@@ -3,6 +3,7 @@
 // [min, max), float draws [min, max]. The sequence is our own (xoshiro128**), so a seed gives
 // the same draws on every machine and standard library.
 #include <cstdint>
+#include <vector>
 
 #include "engine/base/Math.h"
 
@@ -33,6 +34,13 @@ Vector3 insideUnitSphere();
 Vector3 onUnitSphere();
 Vector2 insideUnitCircle();
 Quaternion rotation();
+// One element drawn from a list, with the same draw as v[Range(0, size)]; none (and no draw)
+// when the list is empty.
+template <class T>
+const T* Pick(const std::vector<T>& v) {
+    if (v.empty()) return nullptr;
+    return &v[static_cast<size_t>(Range(0, static_cast<int>(v.size())))];
+}
 }  // namespace Random
 
 }  // namespace nw

@@ -15,13 +15,11 @@ public:
 
     uint64_t AddListener(Listener fn) {
         const uint64_t id = nextId_++;
-        listeners_->push_back({id, std::move(fn)});
+        Writable().push_back({id, std::move(fn)});
         return id;
     }
     void RemoveListener(uint64_t id) {
-        auto copy = std::make_shared<std::vector<Entry>>(*listeners_);
-        std::erase_if(*copy, [id](const Entry& e) { return e.id == id; });
-        listeners_ = copy;
+        std::erase_if(Writable(), [id](const Entry& e) { return e.id == id; });
     }
     void RemoveAllListeners() { listeners_ = std::make_shared<std::vector<Entry>>(); }
     size_t listenerCount() const { return listeners_->size(); }
@@ -37,6 +35,12 @@ private:
         uint64_t id;
         Listener fn;
     };
+    // The list to change: a copy while a call is walking the current one (it holds a second
+    // reference), so the walk never sees the list move under it.
+    std::vector<Entry>& Writable() {
+        if (listeners_.use_count() > 1) listeners_ = std::make_shared<std::vector<Entry>>(*listeners_);
+        return *listeners_;
+    }
     std::shared_ptr<std::vector<Entry>> listeners_ = std::make_shared<std::vector<Entry>>();
     uint64_t nextId_ = 1;
 };

@@ -15,6 +15,11 @@
 namespace nw {
 
 namespace {
+const char* const kCopyInMemory = "a copy of it in memory";
+}
+
+
+namespace {
 
 // IF NOT EXISTS: two processes may both find a new file empty and race to create it.
 constexpr const char* kCreateTable =
@@ -368,7 +373,7 @@ struct PrefsStore::Impl {
     // Returns what the session runs on, for the log line.
     std::string OpenInMemory(bool tryCopy) {
         persistent = false;
-        if (tryCopy && OpenSnapshotInMemory()) return "a copy of it in memory";
+        if (tryCopy && OpenSnapshotInMemory()) return kCopyInMemory;
         Attempt a = TryOpen(":memory:", true);
         if (a.fault != Fault::None) Log::Error("Prefs: even a store in memory cannot be opened: " + a.what);
         return "an empty store in memory";
@@ -458,7 +463,13 @@ bool PrefsStore::Open(const std::filesystem::path& path) {
     if (first.fault != Fault::Corrupt) {
         // Not proven broken (permissions, a lock, a disk error): leave the file where it is.
         std::string using_ = m.OpenInMemory(true);
-        Log::Error(m.Where() + " " + first.what + "; using " + using_ + lost);
+        std::string what = first.what;
+        if (using_ == kCopyInMemory) {
+            // The copy read it, so the file is readable: what failed is opening it for writing.
+            const size_t colon = what.find(": ");
+            what = "cannot be opened for writing" + (colon == std::string::npos ? std::string() : what.substr(colon));
+        }
+        Log::Error(m.Where() + " " + what + "; using " + using_ + lost);
         return false;
     }
 

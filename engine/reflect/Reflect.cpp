@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/base/Log.h"
+
 #include "engine/reflect/Register.h"
 #include "engine/scene/GameObject.h"
 
@@ -86,7 +88,13 @@ TypeRegistry& TypeRegistry::Get() {
     static TypeRegistry registry;
     return registry;
 }
-void TypeRegistry::Add(TypeInfo* type) { types_[type->name] = type; }
+bool TypeRegistry::Add(TypeInfo* type) {
+    auto [it, added] = types_.emplace(type->name, type);
+    if (added || it->second == type) return true;
+    // Content binds types by name: a silent replacement would hand it the wrong type.
+    Log::Error("Type registry: two types are registered as \"" + type->name + "\"; the second is refused");
+    return false;
+}
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
     auto it = types_.find(name);
     return it == types_.end() ? nullptr : it->second;

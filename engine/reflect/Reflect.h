@@ -134,7 +134,8 @@ struct EnumInfo {
 class TypeRegistry {
 public:
     static TypeRegistry& Get();
-    void Add(TypeInfo* type);
+    // False, with an error, when another type already has that name (the first one stays).
+    bool Add(TypeInfo* type);
     const TypeInfo* Find(std::string_view name) const;
     std::vector<const TypeInfo*> All() const;
     void AddEnum(std::type_index t, EnumInfo info);
@@ -291,8 +292,16 @@ struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
     }
     static void Load(T& v, const Json& j, LoadContext& ctx, const std::string& path) {
         const EnumInfo* e = Info();
+        auto members = [e] {
+            std::string names;
+            for (auto& m : e->members) names += (names.empty() ? "" : ", ") + m.first + " = " + std::to_string(m.second);
+            return names;
+        };
         if (j.is_number_integer()) {
-            v = static_cast<T>(j.get<int64_t>());
+            const int64_t n = j.get<int64_t>();
+            if (e && !e->NameOf(n))
+                ctx.Fail(path, std::to_string(n) + " is no " + e->name + " member (expected one of " + members() + ")");
+            v = static_cast<T>(n);
             return;
         }
         if (j.is_string() && e) {
@@ -300,10 +309,8 @@ struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
                 v = static_cast<T>(*value);
                 return;
             }
-            std::string names;
-            for (auto& m : e->members) names += (names.empty() ? "" : ", ") + m.first;
             ctx.Fail(path, "unknown " + e->name + " member \"" + j.get<std::string>() + "\" (expected one of " +
-                               names + ")");
+                               members() + ")");
         }
         detail::Expected(ctx, path, "an enum member name or number", j);
     }

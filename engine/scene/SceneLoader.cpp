@@ -240,21 +240,19 @@ void SceneBuilder::Discard() {
 GameObject* ObjectTemplate::Spawn(Transform* parent) const {
     World& w = World::Current();
     Scene* scene = parent ? parent->gameObject()->scene() : w.activeScene();
-    w.PushHold();
     SceneBuilder b(file, scene);
     GameObject* go = nullptr;
     try {
+        WorldHold hold(w);
         Json wrapper = {{"template", file}};
         go = b.BuildObject(wrapper, parent, "");
         b.ApplyFields();
     } catch (const LoadError& e) {
-        w.PopHold();
         b.Discard();
         if (go && parent) w.DiscardHeld(go);
         Log::Error(std::string("Cannot spawn template: ") + e.what());
         return nullptr;
     }
-    w.PopHold();
     w.ReleaseHeld(go);
     return go;
 }

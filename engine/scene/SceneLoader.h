@@ -9,8 +9,22 @@
 
 #include "engine/reflect/Reflect.h"
 #include "engine/scene/Assets.h"
+#include "engine/scene/World.h"
 
 namespace nw {
+
+// Holds the world's wake-ups while objects are built and releases the hold however the build
+// ends (an error thrown half-way included).
+class WorldHold {
+public:
+    explicit WorldHold(World& world) : world_(world) { world_.PushHold(); }
+    ~WorldHold() { world_.PopHold(); }
+    WorldHold(const WorldHold&) = delete;
+    WorldHold& operator=(const WorldHold&) = delete;
+
+private:
+    World& world_;
+};
 
 class GameObject;
 class Scene;

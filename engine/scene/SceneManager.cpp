@@ -238,19 +238,15 @@ void SceneManager::Step() {
         const size_t total = objects.size();
         if (!r.built) {
             const size_t end = r.immediate ? total : std::min(total, r.next + kObjectsPerFrame);
-            w.PushHold();
-            try {
+            {
+                WorldHold hold(w);
                 for (; r.next < end; ++r.next)
                     r.builder->BuildObject(objects[r.next], nullptr, "objects[" + std::to_string(r.next) + "]");
                 if (r.next >= total) {
                     r.builder->ApplyFields();
                     r.built = true;
                 }
-            } catch (...) {
-                w.PopHold();
-                throw;
             }
-            w.PopHold();
             r.op->progress_ = total ? 0.9f * static_cast<float>(r.next) / static_cast<float>(total) : 0.9f;
             if (r.built) r.op->progress_ = 0.9f;
             if (!r.built || !r.immediate) return;  // a background load activates no earlier than next frame

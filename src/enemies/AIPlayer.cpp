@@ -69,14 +69,7 @@ void AIPlayer::SetTarget() {
 }
 
 Ref<GameObject> AIPlayer::GetRandomPatrolPoint() {
-    AIPlayerManager* group = enemy_links::ZombieGroup();
-    if (!group || group->aiTargets.empty()) {
-        if (!reportedNoPatrol_)
-            Log::Error("AIPlayer: no patrol points to walk to (the zombie group or its aiTargets is missing)", this);
-        reportedNoPatrol_ = true;
-        return {};
-    }
-    return group->aiTargets[static_cast<size_t>(Random::Range(0, static_cast<int>(group->aiTargets.size())))];
+    return enemy_links::DrawPatrolPoint(*this, reportedNoPatrol_);
 }
 
 void AIPlayer::UpdateAnimation(AnimState animState) {

@@ -31,8 +31,8 @@ void AIPlayerManager::SetPlayer() {
         return;
     }
     // Every listed zombie may be the source, the last one included.
-    AIPlayer* source = aiPlayers[static_cast<size_t>(Random::Range(0, static_cast<int>(aiPlayers.size())))].get();
-    GameObject* point = aiTargets[static_cast<size_t>(Random::Range(0, static_cast<int>(aiTargets.size())))].get();
+    AIPlayer* source = Random::Pick(aiPlayers)->get();
+    GameObject* point = Random::Pick(aiTargets)->get();
     if (!source || !point) {
         Log::Error("AIPlayerManager: a zombie or patrol point in the lists is gone; nothing spawned", this);
         return;
@@ -71,7 +71,7 @@ void AIPlayerManager::ActivePlayer() {
         Log::Error("AIPlayerManager: no aiTargets to bring a zombie back at", this);
         return;
     }
-    GameObject* point = aiTargets[static_cast<size_t>(Random::Range(0, static_cast<int>(aiTargets.size())))].get();
+    GameObject* point = Random::Pick(aiTargets)->get();
     if (!point) {
         Log::Error("AIPlayerManager: the drawn patrol point is gone; the zombie stays away", this);
         return;

@@ -52,12 +52,7 @@ void DoctorAi::SetTarget() {
 }
 
 Ref<GameObject> DoctorAi::GetRandomPatrolPoint() {
-    AIPlayerManager* group = enemy_links::ZombieGroup();
-    if (!group || group->aiTargets.empty()) {
-        Log::Error("DoctorAi: no patrol points to walk to (the zombie group or its aiTargets is missing)", this);
-        return {};
-    }
-    return group->aiTargets[static_cast<size_t>(Random::Range(0, static_cast<int>(group->aiTargets.size())))];
+    return enemy_links::DrawPatrolPoint(*this, reportedNoPatrol_);
 }
 
 void DoctorAi::Update() {
@@ -144,7 +139,7 @@ void DoctorAi::Respawn() {
 }
 
 Routine DoctorAi::DrEffect() {
-    GameObject* spot = pos.empty() ? nullptr : pos[static_cast<size_t>(Random::Range(0, static_cast<int>(pos.size())))].get();
+    GameObject* spot = pos.empty() ? nullptr : Random::Pick(pos)->get();
     const Ref<GameObject> spotRef(spot);
     if (drBody) drBody->SetActive(false);
     if (smokeParticel) {

@@ -55,6 +55,7 @@ private:
     AgentCourse course_;
     AnimState shownState_ = AnimState::Idle;
     bool reportedNoHealth_ = false;
+    bool reportedNoPatrol_ = false;
 };
 
 }  // namespace nw

@@ -1,11 +1,25 @@
 #include "src/enemies/GameLinks.h"
 
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+
 #include "src/enemies/AIPlayerManager.h"
 #include "src/player/DamageDealer.h"
 #include "src/player/DeactiveObject.h"
 #include "src/player/FPSHandsController.h"
 
 namespace nw::enemy_links {
+
+Ref<GameObject> DrawPatrolPoint(const Component& enemy, bool& reported) {
+    AIPlayerManager* group = ZombieGroup();
+    const Ref<GameObject>* point = group ? Random::Pick(group->aiTargets) : nullptr;
+    if (point) return *point;
+    if (!reported)
+        Log::Error(enemy.type().name + ": no patrol points to walk to (the zombie group or its aiTargets is missing)", &enemy);
+    reported = true;
+    return {};
+}
+
 
 GamepalyManager* GamePlay() {
     GameManager* hub = GameManager::Instance.get();

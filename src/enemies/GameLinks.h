@@ -41,6 +41,10 @@ bool EnableRemovalTimer(GameObject* go);
 void AddRemovalTimer(GameObject* go);
 bool DestroyRemovalTimer(GameObject* go);
 
+// A patrol point drawn from the zombie group's aiTargets; none when there are none, which is
+// reported once per enemy (`reported` remembers it).
+Ref<GameObject> DrawPatrolPoint(const Component& enemy, bool& reported);
+
 // Screen effects of the gameplay manager.
 void ShakeCamera();
 void CameraZombieEffect();

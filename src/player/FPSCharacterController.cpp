@@ -178,7 +178,7 @@ void FPSCharacterController::UpdateFootstepSounds() {
 
 const AssetRef<AudioClip>* FPSCharacterController::RandomFootstep() const {
     if (footstepSounds.empty() || !audioSource) return nullptr;
-    return &footstepSounds[static_cast<size_t>(Random::Range(0, static_cast<int>(footstepSounds.size())))];
+    return Random::Pick(footstepSounds);
 }
 
 void FPSCharacterController::PlayFootstepSound() {

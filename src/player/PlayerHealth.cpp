@@ -110,7 +110,7 @@ void PlayerHealth::TakeDamage(int bulletDamage) {
     PrefKeys::Player_Health.Set(currentHealth);
     if (!hitSound.empty())
         if (AudioSource* source = audioSource.get())
-            source->PlayOneShot(hitSound[static_cast<size_t>(Random::Range(0, static_cast<int>(hitSound.size())))]);
+            source->PlayOneShot(*Random::Pick(hitSound));
     // The overlay stays until 2 s after the last hit.
     CancelInvoke("OffDamageImage");
     Invoke("OffDamageImage", kOverlayTime, [this] { OffDamageImage(); });

@@ -441,6 +441,7 @@ TEST(PrefsStore, ReadOnlyStoreIsCopiedIntoMemoryAndLeftUntouched) {
         if (!store.SetInt("volume", 3) || store.GetInt("volume") != 3) return 4;    // the session still works
         if (!log.Sink().Contains(LogLevel::Error, file.string())) return 5;
         if (!log.Sink().Contains(LogLevel::Error, "copy of it in memory")) return 6;
+        if (log.Sink().Contains(LogLevel::Error, "cannot be read")) return 7;  // it was read, into the copy
         return 0;
     });
     EXPECT_EQ(result, 0);

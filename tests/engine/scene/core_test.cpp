@@ -2,6 +2,9 @@
 // game and real time, tweens, reflection round trips and copies.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "engine/base/Log.h"
@@ -404,12 +407,21 @@ TEST(Scenes, LoadByNameNextFrameAsyncProgressAndPersistence) {
     GameObject* keeper = GameObject::Create("Keeper");
     DontDestroyOnLoad(keeper);
     // A scene with many objects, loaded in the background.
-    const std::string dir = std::string(NW_SOURCE_DIR) + "/build";
-    const std::string path = "build/test-scene-many.scene.json";
+    // Written into a folder of its own: the source tree may be read-only, the build elsewhere.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("nw-core-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Cleanup {
+        std::filesystem::path dir;
+        ~Cleanup() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } cleanup{dir};
+    const std::string path = (dir / "test-scene-many.scene.json").string();
     {
         Json many = {{"name", "Many"}, {"objects", Json::array()}};
         for (int i = 0; i < 1000; ++i) many["objects"].push_back({{"name", "O" + std::to_string(i)}});
-        std::ofstream(std::string(NW_SOURCE_DIR) + "/" + path) << many.dump();
+        std::ofstream(path) << many.dump();
     }
     auto op = engine.scenes().LoadSceneAsync(path);
     op->allowSceneActivation = false;

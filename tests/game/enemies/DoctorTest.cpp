@@ -75,6 +75,15 @@ TEST_F(Doctor, AppearsOnceInSmokeAtOneOfHisSpots) {
     EXPECT_LT(Vector3::Distance(where, doctor->transform()->position()), 1e-4f);
 }
 
+// Without a zombie group the doctor has no patrol points; he used to say so on every frame.
+TEST_F(Doctor, APatrollingDoctorWithoutPatrolPointsSaysSoOnce) {
+    Start(true);
+    doctor->behaviour = EnemyBehaviour::Patrolling_Attack;
+    Frames(120);
+    EXPECT_EQ(CountLogged("no patrol points"), 1);
+    EXPECT_EQ(CountLogged("DoctorAi: no patrol points"), 1) << "the message names who is asking";
+}
+
 TEST_F(Doctor, ADeadDoctorRepeatsHisDeathEveryFrame) {
     Start(true);
     auto* health = Get<AiPlayerHealth>("doc");

@@ -17,16 +17,15 @@ class RigBoneBoxes : public EngineSystem {
 public:
     void LateUpdate() override {
         std::vector<RigBone*> bare;
-        World::Current().VisitLoadedObjects([&](GameObject* go) {
-            if (!go->activeInHierarchy()) return true;
-            if (auto* bone = go->GetComponent<RigBone>())
-                if (!go->GetComponent<MeshRenderer>()) {
-                    // A rig drawn by its skinned model needs no boxes (unless the skin failed to bind).
-                    const auto* skinned = go->GetComponentInParent<SkinnedModelRenderer>();
-                    if (!skinned || !skinned->Binds()) bare.push_back(bone);
-                }
-            return true;
-        });
+        const TypeInfo& renderer = detail::ComponentTypeOf<MeshRenderer>();
+        for (RigBone* bone : FindObjectsOfType<RigBone>()) {
+            GameObject* go = bone->gameObject();
+            if (!bare.empty() && bare.back()->gameObject() == go) continue;  // one box per object
+            if (go->GetComponent(renderer)) continue;
+            // A rig drawn by its skinned model needs no boxes (unless the skin failed to bind).
+            const auto* skinned = go->GetComponentInParent<SkinnedModelRenderer>();
+            if (!skinned || !skinned->Binds()) bare.push_back(bone);
+        }
         for (RigBone* bone : bare) {
             const Vector3 s = bone->boxSize;
             if (s.x <= 1e-4f || s.y <= 1e-4f || s.z <= 1e-4f) continue;  // pivots and roots carry no box

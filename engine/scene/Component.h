@@ -101,6 +101,7 @@ private:
     GameObject* gameObject_ = nullptr;
     const TypeInfo* type_ = nullptr;
     uint64_t creationIndex_ = 0;
+    size_t classSlot_ = 0;  // place in the World's list of its concrete type
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -160,6 +160,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<Component*> componentList_;
     size_t worldSlot_ = 0;
+    uint64_t order_ = 0;  // place in hierarchy order, as last numbered by the World
 };
 
 template <class T>
@@ -194,30 +195,40 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false);
 
 }  // namespace nw
 
+#include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 
 namespace nw {
+namespace detail {
+template <class T>
+bool IsClass(const Component* c) {
+    return dynamic_cast<const T*>(c) != nullptr;
+}
+template <class T>
+T* AsClass(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>)
+        return static_cast<T*>(c);
+    else
+        return dynamic_cast<T*>(c);
+}
+inline bool Findable(const Component* c, bool includeInactive) {
+    const GameObject* go = c->gameObject();
+    const Scene* s = go->scene();
+    return (includeInactive || go->activeInHierarchy()) && s && (s->isLoaded() || s->isPersistent());
+}
+}  // namespace detail
+
 template <class T>
 T* FindObjectOfType(bool includeInactive) {
-    T* found = nullptr;
-    World::Current().VisitLoadedObjects([&](GameObject* go) {
-        if (!includeInactive && !go->activeInHierarchy()) return true;
-        if (T* c = go->template GetComponent<T>()) {
-            found = c;
-            return false;
-        }
-        return true;
-    });
-    return found;
+    for (Component* c : World::Current().ComponentsOfClass(TypeOf<T>(), &detail::IsClass<T>))
+        if (detail::Findable(c, includeInactive)) return detail::AsClass<T>(c);
+    return nullptr;
 }
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive) {
     std::vector<T*> out;
-    World::Current().VisitLoadedObjects([&](GameObject* go) {
-        if (!includeInactive && !go->activeInHierarchy()) return true;
-        for (T* c : go->template GetComponents<T>()) out.push_back(c);
-        return true;
-    });
+    for (Component* c : World::Current().ComponentsOfClass(TypeOf<T>(), &detail::IsClass<T>))
+        if (detail::Findable(c, includeInactive)) out.push_back(detail::AsClass<T>(c));
     return out;
 }
 }  // namespace nw

@@ -151,6 +151,7 @@ void Transform::SetSiblingIndex(int index) {
         v.erase(std::find(v.begin(), v.end(), this));
         index = std::clamp(index, 0, static_cast<int>(v.size()));
         v.insert(v.begin() + index, this);
+        World::NoteHierarchyChanged();
     } else if (gameObject()->scene()) {
         World::Current().AttachRoot(gameObject(), gameObject()->scene(), index);
     }
@@ -177,6 +178,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         world.DetachRoot(go);
     }
     parent_ = newParent;
+    World::NoteHierarchyChanged();
     if (newParent) {
         newParent->children_.push_back(this);
         if (go->scene() != newParent->gameObject()->scene()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
 
 #include "engine/base/Log.h"
 #include "engine/reflect/Reflect.h"
@@ -11,6 +12,8 @@ namespace nw {
 
 namespace {
 World* gCurrent = nullptr;
+// Bumped by every change of hierarchy order; each World renumbers its objects lazily.
+uint64_t gHierarchyVersion = 1;
 
 std::string NameOfContext(const Object* o) { return o ? o->GetName() : std::string(); }
 }  // namespace
@@ -31,6 +34,58 @@ struct World::Impl {
     std::vector<Delayed> delayed;
     double gameTime = 0;
     bool listsDirty = false;
+
+    // ---- components by class. A concrete type's live components, unordered; a queried
+    // class's list is the union of the concrete types that pass its test, sorted on demand.
+    struct Concrete;
+    struct ClassList {
+        ClassTest test = nullptr;
+        std::vector<Concrete*> members;
+        std::vector<Component*> sorted;
+        bool stale = true;
+        uint64_t builtAt = 0;  // hierarchy version the order was taken at
+    };
+    struct Concrete {
+        std::vector<Component*> live;
+        std::vector<ClassList*> lists;
+        size_t testedUpTo = 0;  // classes (in classOrder) already tested against this type
+    };
+    std::unordered_map<const TypeInfo*, std::unique_ptr<ClassList>> classes;
+    std::vector<ClassList*> classOrder;
+    std::unordered_map<const TypeInfo*, std::unique_ptr<Concrete>> concretes;
+    uint64_t numberedAt = 0;    // hierarchy version of the last numbering
+    uint64_t orderFloor = 0;    // objects numbered above this were reached by it
+    uint64_t nextOrder = 0;
+
+    void CatchUp(Concrete& e, const Component* sample) {
+        for (; e.testedUpTo < classOrder.size(); ++e.testedUpTo) {
+            ClassList* l = classOrder[e.testedUpTo];
+            if (l->test(sample)) {
+                e.lists.push_back(l);
+                l->members.push_back(&e);
+            }
+        }
+    }
+    void Track(Component* c) {
+        auto& slot = concretes[&c->type()];
+        if (!slot) slot = std::make_unique<Concrete>();
+        Concrete& e = *slot;
+        CatchUp(e, c);
+        c->classSlot_ = e.live.size();
+        e.live.push_back(c);
+        for (ClassList* l : e.lists) l->stale = true;
+    }
+    void Untrack(Component* c) {
+        auto it = concretes.find(&c->type());
+        if (it == concretes.end()) return;
+        Concrete& e = *it->second;
+        const size_t i = c->classSlot_;
+        if (i >= e.live.size() || e.live[i] != c) return;
+        e.live[i] = e.live.back();
+        e.live[i]->classSlot_ = i;
+        e.live.pop_back();
+        for (ClassList* l : e.lists) l->stale = true;
+    }
 
     void AddToLists(Component* c) {
         const uint32_t h = c->type().hooks;
@@ -75,6 +130,7 @@ World::World() : impl_(std::make_unique<Impl>()) {
 World::~World() {
     World* previous = gCurrent;
     gCurrent = this;
+    NoteHierarchyChanged();
     std::vector<Scene*> scenes;
     for (auto& s : impl_->scenes) scenes.push_back(s.get());
     for (Scene* s : scenes) {
@@ -125,6 +181,7 @@ void World::UnloadScene(Scene* scene) {
     // Taken out first, so each destroy does not search the root list.
     std::vector<GameObject*> roots;
     roots.swap(scene->roots_);
+    NoteHierarchyChanged();
     for (GameObject* r : roots) {
         r->scene_ = nullptr;
         DestroyImmediate(r);
@@ -159,15 +216,66 @@ void World::VisitLoadedObjects(const std::function<bool(GameObject*)>& fn) const
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Components by class
+
+void World::NoteHierarchyChanged() { ++gHierarchyVersion; }
+
+void World::NumberObjects() {
+    Impl& m = *impl_;
+    m.numberedAt = gHierarchyVersion;
+    m.orderFloor = m.nextOrder;
+    auto number = [&](auto& self, GameObject* go) -> void {
+        go->order_ = ++m.nextOrder;
+        for (Transform* child : go->transform_->children_) self(self, child->gameObject_);
+    };
+    for (auto& s : m.scenes)
+        for (GameObject* r : s->roots_) number(number, r);
+    for (GameObject* r : persistent_->roots_) number(number, r);
+}
+
+const std::vector<Component*>& World::ComponentsOfClass(const TypeInfo& key, ClassTest test) {
+    Impl& m = *impl_;
+    auto& slot = m.classes[&key];
+    if (!slot) {
+        slot = std::make_unique<Impl::ClassList>();
+        slot->test = test;
+        m.classOrder.push_back(slot.get());
+        for (auto& [type, e] : m.concretes)
+            if (!e->live.empty()) m.CatchUp(*e, e->live.front());
+    }
+    Impl::ClassList& l = *slot;
+    if (!l.stale && l.builtAt == gHierarchyVersion) return l.sorted;
+    if (m.numberedAt != gHierarchyVersion) NumberObjects();
+    l.sorted.clear();
+    for (const Impl::Concrete* e : l.members)
+        for (Component* c : e->live)
+            if (c->gameObject_->order_ > m.orderFloor) l.sorted.push_back(c);
+    // An object's Transform comes first, then its components in the order they were added.
+    std::sort(l.sorted.begin(), l.sorted.end(), [](const Component* a, const Component* b) {
+        const GameObject* ga = a->gameObject_;
+        const GameObject* gb = b->gameObject_;
+        if (ga != gb) return ga->order_ < gb->order_;
+        const bool ta = a == ga->transform_, tb = b == gb->transform_;
+        if (ta != tb) return ta;
+        return a->creationIndex_ < b->creationIndex_;
+    });
+    l.stale = false;
+    l.builtAt = gHierarchyVersion;
+    return l.sorted;
+}
+
 void World::DetachRoot(GameObject* go) {
     if (!go->scene_) return;
     auto& v = go->scene_->roots_;
     v.erase(std::remove(v.begin(), v.end(), go), v.end());
+    NoteHierarchyChanged();
 }
 
 void World::AttachRoot(GameObject* go, Scene* scene, int index) {
     if (!scene) scene = active_;
     DetachRoot(go);
+    NoteHierarchyChanged();
     go->VisitHierarchy(true, [&](const GameObject* g) {
         const_cast<GameObject*>(g)->scene_ = scene;
         return true;
@@ -207,6 +315,7 @@ GameObject* World::CreateObject(std::string name, Scene* scene) {
     t->awoken_ = true;
     raw->transform_ = t.get();
     raw->componentList_.push_back(t.get());
+    impl_->Track(t.get());
     raw->components_.push_back(std::move(t));
     AttachRoot(raw, scene ? scene : active_);
     raw->activeInHierarchy_ = raw->activeSelf_;
@@ -239,11 +348,13 @@ Component* World::AddComponent(GameObject* go, const TypeInfo& type) {
         for (size_t i = 0; i < go->components_.size(); ++i)
             if (go->components_[i].get() == old) {
                 impl_->NullOut(old);
+                impl_->Untrack(old);
                 go->components_[i] = std::move(c);
                 go->componentList_[i] = raw;
                 break;
             }
         impl_->AddToLists(raw);
+        impl_->Track(raw);
         newTransform->MarkDirty();
         return raw;
     }
@@ -251,6 +362,7 @@ Component* World::AddComponent(GameObject* go, const TypeInfo& type) {
     go->components_.push_back(std::move(c));
     go->componentList_.push_back(raw);
     impl_->AddToLists(raw);
+    impl_->Track(raw);
     if (!go->lifecycleHeld_ && go->activeInHierarchy_) {
         Ref<Component> alive(raw);
         Ref<GameObject> owner(go);
@@ -433,6 +545,7 @@ void World::DestroyComponentNow(Component* c) {
     }
     if (onComponentDestroyed && (c->liveRoutines_ > 0 || c->liveInvokes_ > 0)) onComponentDestroyed(c);
     impl_->NullOut(c);
+    impl_->Untrack(c);
     for (size_t i = 0; i < go->components_.size(); ++i)
         if (go->components_[i].get() == c) {
             std::unique_ptr<Component> owned = std::move(go->components_[i]);
@@ -463,6 +576,7 @@ void World::DestroyNow(GameObject* root) {
             if (!g->lifecycleHeld_ && c->awoken_ && dynamic_cast<Transform*>(c) == nullptr) c->OnDestroy();
             if (onComponentDestroyed && (c->liveRoutines_ > 0 || c->liveInvokes_ > 0)) onComponentDestroyed(c);
             impl_->NullOut(c);
+            impl_->Untrack(c);
         }
     }
     // Unlink from the hierarchy.
@@ -471,6 +585,7 @@ void World::DestroyNow(GameObject* root) {
         auto& v = t->parent_->children_;
         v.erase(std::remove(v.begin(), v.end(), t), v.end());
         t->parent_ = nullptr;
+        NoteHierarchyChanged();
     } else {
         DetachRoot(root);
     }

@@ -66,6 +66,20 @@ public:
     void FlushDestroys(double gameTime);
     size_t objectCount() const { return objectCount_; }
 
+    // ---- components by class
+    // Every live component whose class is the asked one or derives from it, on objects reached
+    // from a scene's roots, in hierarchy order: scenes in creation order and the persistent
+    // scene last, objects depth first, an object's components in their order. `key` names the
+    // class (TypeOf<T>()) and `test` says whether a component is one; it runs once per concrete
+    // component type, never per frame. Lists follow AddComponent and destroys as they happen;
+    // the order is worked out again only after the hierarchy changed. Callers filter by
+    // activity (FindObjectsOfType does). The reference lasts until the next add, destroy or
+    // hierarchy change.
+    using ClassTest = bool (*)(const Component*);
+    const std::vector<Component*>& ComponentsOfClass(const TypeInfo& key, ClassTest test);
+    // Called by whatever reorders the hierarchy (parents, sibling order, scene roots).
+    static void NoteHierarchyChanged();
+
     // ---- used by GameObject, Component and Transform
     Component* AddComponent(GameObject* go, const TypeInfo& type);
     void SetActive(GameObject* go, bool value);
@@ -95,6 +109,7 @@ private:
     void DestroyNow(GameObject* go);
     void DestroyComponentNow(Component* c);
     void RefreshActive(GameObject* go, bool parentActive);
+    void NumberObjects();
 };
 
 }  // namespace nw

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git python3
   libsdl2-dev libepoxy-dev libbullet-dev librecast-dev libopenal-dev
   nlohmann-json3-dev libsqlite3-dev libstb-dev libcpp-httplib-dev libtinygltf-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
